@@ -1,0 +1,89 @@
+// What the emulated PC shows to tests: a logic analyser's record of every access the
+// program makes, and a frame grabber's view of video memory, registers, DAC, mode,
+// keyboard queue and the picture on screen. Only tests include this header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace emupc {
+
+// One access of the program to the emulated PC, in the order made.
+enum class AccessKind : std::uint8_t {
+    out_byte,   // port write, 8 bits
+    out_word,   // port write, 16 bits (one access)
+    in_byte,    // port read; value is the byte read
+    bios_get,   // INT 10h AH=0Fh; value is the mode returned
+    bios_set,   // INT 10h AH=00h; value is the mode asked for
+    key_check,  // INT 21h AH=0Bh; value is 00h or FFh
+    key_read,   // INT 21h AH=08h; value is the character returned
+};
+
+struct Access {
+    AccessKind kind;
+    std::uint16_t port;   // 0 for BIOS and keyboard accesses
+    std::uint16_t value;
+    bool operator==(const Access&) const = default;
+};
+
+// Back to power-on: text mode 03h, video memory and registers as the BIOS leaves
+// them for mode 03h, the DAC zeroed, the keyboard queue empty with no script and no
+// further source (as if standard input had ended), headless, the retrace clock at
+// its start, recording off and empty. Every test starts with this.
+void reset();
+
+// Recording of accesses; off unless a test turns it on.
+void start_recording();
+void stop_recording();
+const std::vector<Access>& recorded_accesses();
+void clear_recording();
+
+// The trace line of one access, exactly as VGA_TRACE writes it ("out 3C4 02").
+std::string trace_line(const Access& access);
+
+// Video memory: four planes of 64 KiB.
+constexpr std::size_t plane_size = 65536;
+std::uint8_t plane_byte(int plane, std::uint32_t offset);
+
+// Register files as the adapter holds them.
+std::uint8_t sequencer_register(std::uint8_t index);
+std::uint8_t graphics_register(std::uint8_t index);
+std::uint8_t crtc_register(std::uint8_t index);
+std::uint8_t attribute_register(std::uint8_t index);
+std::uint8_t misc_output();
+// True when the next write to 3C0h is an index (the flip-flop's reset state).
+bool attribute_expects_index();
+
+// DAC: entry 0-255, component 0-2 (red, green, blue), six bits each.
+std::uint8_t dac_value(int entry, int component);
+std::uint8_t dac_write_index();
+
+std::uint8_t current_mode();
+bool in_graphics_mode();
+
+// Keyboard queue.
+void queue_key(std::uint8_t code);
+std::size_t queued_keys();
+// Installs a keystroke script in the VGA_KEYS form; false (and nothing installed)
+// when it is malformed, with the reason in *why.
+bool set_key_script(const std::string& script, std::string* why);
+// Calls of key_pending and read_key so far.
+long keyboard_calls();
+
+// The picture on screen as the display side derives it from the registers.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> indexes;  // width x height palette indexes, rows from the top
+    std::vector<std::uint8_t> rgb;      // width x height x 3 bytes, 8 bits per channel
+};
+Picture screen_picture();
+
+// The 6-to-8-bit rule of the display side: (v << 2) | (v >> 4).
+constexpr std::uint8_t dac_to_8bit(std::uint8_t v) {
+    return static_cast<std::uint8_t>((v << 2) | (v >> 4));
+}
+
+}  // namespace emupc
