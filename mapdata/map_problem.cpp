@@ -1,0 +1,36 @@
+#include "mapdata/map_problem.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+// One slot for each of the two map files.
+struct MapProblem {
+    const char* file_name;
+    char text[160];
+};
+
+static MapProblem map_problems[2];
+
+void note_map_problem(const char* file_name, const char* format, ...) {
+    for (MapProblem& problem : map_problems) {
+        if (problem.file_name != nullptr && std::strcmp(problem.file_name, file_name) == 0)
+            return;
+        if (problem.file_name == nullptr) {
+            problem.file_name = file_name;
+            std::va_list arguments;
+            va_start(arguments, format);
+            std::vsnprintf(problem.text, sizeof problem.text, format, arguments);
+            va_end(arguments);
+            return;
+        }
+    }
+}
+
+void report_map_problems() {
+    for (MapProblem& problem : map_problems) {
+        if (problem.file_name != nullptr)
+            std::fprintf(stderr, "mapview: %s: %s\n", problem.file_name, problem.text);
+        problem.file_name = nullptr;
+    }
+}

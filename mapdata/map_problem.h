@@ -1,0 +1,8 @@
+// What went wrong while loading the map files, told once the text screen is back.
+#pragma once
+
+// Keeps the first problem met in `file_name` (later ones in the same file follow from it).
+void note_map_problem(const char* file_name, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+// Prints one line per file that had a problem, on standard error, and forgets them.
+void report_map_problems();

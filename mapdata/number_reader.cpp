@@ -1,0 +1,44 @@
+#include "mapdata/number_reader.h"
+
+static bool is_white_space(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+static bool is_digit(int c) {
+    return c >= '0' && c <= '9';
+}
+
+int read_number(std::FILE* stream, std::int64_t* value, bool* too_large) {
+    int c = std::getc(stream);
+    while (is_white_space(c))
+        c = std::getc(stream);
+    bool negative = false;
+    if (c == '-' || c == '+') {
+        negative = c == '-';
+        c = std::getc(stream);
+    }
+    if (!is_digit(c)) {
+        // A lone sign is consumed; what follows it stays for the next read.
+        if (c != EOF)
+            std::ungetc(c, stream);
+        return 0;
+    }
+    // Unsigned arithmetic keeps the low 64 bits exact however long the number is.
+    std::uint64_t magnitude = 0;
+    bool overflow = false;
+    constexpr std::uint64_t limit = std::uint64_t{1} << 63;
+    for (; is_digit(c); c = std::getc(stream)) {
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (magnitude > (limit - digit) / 10)
+            overflow = true;
+        magnitude = magnitude * 10 + digit;
+    }
+    if (c != EOF)
+        std::ungetc(c, stream);
+    if (!negative && magnitude == limit)
+        overflow = true;
+    *value = static_cast<std::int64_t>(negative ? ~magnitude + 1 : magnitude);
+    if (too_large != nullptr)
+        *too_large = overflow;
+    return -1;
+}

@@ -1,0 +1,13 @@
+// Decimal numbers as every text file of the system holds them: white space (blank, tab,
+// CR, LF, vertical tab, form feed) skipped, one optional sign, decimal digits.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// Reads one number. -1 when one was read: *value receives its low 64 bits, so narrower
+// targets take their low bits from it, and *too_large (if given) tells whether the number
+// lies outside the 64-bit range. 0 when no digit was found: *value is untouched and the
+// character that stopped the read stays unread, so every later read stops there too; the
+// same at end of file.
+int read_number(std::FILE* stream, std::int64_t* value, bool* too_large = nullptr);
