@@ -60,6 +60,10 @@ bool attribute_expects_index();
 std::uint8_t dac_value(int entry, int component);
 std::uint8_t dac_write_index();
 
+// The video BIOS's default 256-colour palette that a mode 13h set loads:
+// 768 bytes, red, green, blue of entry 0 first, six bits each.
+const std::uint8_t* bios_default_palette();
+
 std::uint8_t current_mode();
 bool in_graphics_mode();
 

@@ -1,0 +1,35 @@
+// The seam between the emulated PC and its window. The window file (SDL2, loaded
+// with dlopen only when a window opens) defines the first four functions; builds
+// without it link screen_window_none.cpp, whose twins say there is no window.
+//
+// Threading: the emulated PC calls window_open, window_close and window_present
+// on the program's thread only. The window may run its own thread for events;
+// from there it hands key presses to push_window_key, which is safe to call from
+// that one other thread.
+#pragma once
+
+#include <cstdint>
+
+namespace emupc {
+
+// True when this build can open a window at all.
+bool window_supported();
+
+// The program enters graphics: open (or keep) a window titled `title` for a
+// picture of width x height pixels. False when no window could be opened; the
+// run then goes on headless.
+bool window_open(const char* title, int width, int height);
+
+// The program leaves graphics, or ends: close the window.
+void window_close();
+
+// A new frame: width x height x 3 bytes of 8-bit RGB, rows from the top. The
+// emulated PC calls it at most at the adapter's refresh rate, from its slow
+// paths (reads of 3DAh, keyboard calls, mode sets).
+void window_present(const std::uint8_t* rgb, int width, int height);
+
+// Defined by the emulated PC: a key press from the window as a keystroke (a
+// character code). A full queue loses it, as the BIOS does.
+void push_window_key(std::uint8_t code);
+
+}  // namespace emupc

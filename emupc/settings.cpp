@@ -1,0 +1,66 @@
+// The VGA_* settings, read and checked at start-up before the program's main
+// runs. A wrong setting ends the process with status 1 and one line on stderr
+// naming it, before any file is opened or created. An empty setting counts as
+// unset.
+//   VGA_KEYS=N[:C],...   keystroke script
+//   VGA_VIDEO=window|headless
+//   VGA_TRACE=FILE       trace of every access
+//   VGA_SCREENSHOT=FILE.png
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "emupc/access_trace.h"
+#include "emupc/machine.h"
+#include "emupc/screen_window.h"
+
+namespace emupc {
+
+static const char* setting(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : nullptr;
+}
+
+[[noreturn]] static void refuse(const char* name, const std::string& why) {
+    std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, name, why.c_str());
+    _exit(1);
+}
+
+static ScreenKind choose_screen(const char* video) {
+    if (!video) {
+        const bool display_there = setting("DISPLAY") || setting("WAYLAND_DISPLAY");
+        return window_supported() && display_there ? ScreenKind::window : ScreenKind::headless;
+    }
+    if (std::strcmp(video, "headless") == 0) return ScreenKind::headless;
+    if (std::strcmp(video, "window") == 0) {
+        if (!window_supported()) refuse("VGA_VIDEO", "this build has no window support");
+        return ScreenKind::window;
+    }
+    refuse("VGA_VIDEO", std::string("'") + video + "' is not window or headless");
+}
+
+void start_up() {
+    power_on_adapter();
+    const char* keys = setting("VGA_KEYS");
+    const ScreenKind screen = choose_screen(setting("VGA_VIDEO"));
+    if (keys) {
+        std::string why;
+        if (!install_key_script(keys, &why)) refuse("VGA_KEYS", why);
+    } else if (screen == ScreenKind::window) {
+        keyboard_power_on(KeySource::window);
+    } else {
+        const bool terminal = isatty(STDIN_FILENO) != 0;
+        standard_input_use(terminal);
+        keyboard_power_on(terminal ? KeySource::terminal : KeySource::standard_input);
+    }
+    // Last: the one check that creates a file.
+    if (const char* trace = setting("VGA_TRACE"); trace && !open_trace_file(trace))
+        refuse("VGA_TRACE", std::string("cannot create '") + trace + "': " + std::strerror(errno));
+    configure_screen(screen, setting("VGA_SCREENSHOT"), program_invocation_short_name);
+}
+
+}  // namespace emupc
