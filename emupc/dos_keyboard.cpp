@@ -131,8 +131,7 @@ bool parse_key_script(const std::string& text, std::vector<ScriptKey>* keys, std
         }
         keys->push_back({call, code});
         if (at == text.size()) break;
-        if (text[at] != ',') return refuse(at);
-        if (++at == text.size()) return refuse(at);
+        if (text[at++] != ',') return refuse(at - 1);
     }
     std::stable_sort(keys->begin(), keys->end(),
                      [](const ScriptKey& a, const ScriptKey& b) { return a.call < b.call; });

@@ -8,6 +8,8 @@
 
 namespace emupc {
 
+constinit Adapter adapter{};
+
 void write_port(std::uint16_t number, std::uint8_t value) {
     switch (number) {
     case port::attribute_index_data: write_3c0_attribute(value); break;

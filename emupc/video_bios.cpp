@@ -133,6 +133,7 @@ void program_registers(const ModeRegisters& mode) {
         write_port(port::attribute_index_data, mode.attribute[i]);
     }
     write_port(port::attribute_index_data, video_enable);
+    read_port(port::input_status_1);  // leaves the flip-flop at index, ready for the program
 }
 
 void load_dac(const std::uint8_t* palette) {
