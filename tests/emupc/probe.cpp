@@ -1,0 +1,42 @@
+// A small program of the emulated PC for the process tests: it creates the file
+// named by its first argument (so a test sees whether main ran), then performs
+// the actions its second argument spells, one letter each, and prints a line per
+// keyboard result:
+//   g  set mode 13h and draw the probe picture     t  set mode 03h
+//   p  key_pending                                  r  read_key
+//   o  write 3C4h 02h and read 3DAh
+#include <cstdint>
+#include <cstdio>
+
+#include "display/pc_services.h"
+#include "tests/emupc/probe_picture.h"
+
+static void draw_probe_picture() {
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            memory_write_byte(video_memory + static_cast<std::uint32_t>(y * 320 + x), probe_colour(x, y));
+}
+
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        if (std::FILE* marker = std::fopen(argv[1], "w")) std::fclose(marker);
+    }
+    const char* actions = argc > 2 ? argv[2] : "";
+    for (const char* action = actions; *action; ++action) {
+        switch (*action) {
+        case 'g':
+            bios_set_video_mode(0x13);
+            draw_probe_picture();
+            break;
+        case 't': bios_set_video_mode(0x03); break;
+        case 'p': std::printf("pending %d\n", key_pending()); break;
+        case 'r': std::printf("read %d\n", read_key()); break;
+        case 'o':
+            port_out_byte(0x3C4, 0x02);
+            port_in_byte(0x3DA);
+            break;
+        default: std::printf("unknown action %c\n", *action); return 2;
+        }
+    }
+    return 0;
+}
