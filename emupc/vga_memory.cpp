@@ -34,5 +34,13 @@ void memory_write_byte(std::uint32_t address, std::uint8_t value) {
 }
 
 void memory_write_dword(std::uint32_t address, std::uint32_t value) {
+    const std::uint32_t offset = address - video_memory;
+    // Mode 13h's aligned dword: one byte to each plane, at one plane offset.
+    if (offset <= emupc::window_size - 4 && (offset & emupc::plane_select_bits) == 0 &&
+        (emupc::adapter.sequencer[emupc::seq::memory_mode] & emupc::chain_4_bit)) {
+        for (std::size_t plane = 0; plane < emupc::plane_count; ++plane)
+            emupc::adapter.planes[plane][offset] = static_cast<std::uint8_t>(value >> (8 * plane));
+        return;
+    }
     for (std::uint32_t i = 0; i < 4; ++i) memory_write_byte(address + i, static_cast<std::uint8_t>(value >> (8 * i)));
 }

@@ -71,10 +71,27 @@ TEST_F(Adapter, DwordStoreIsFourByteStoresInLittleEndianOrder) {
     EXPECT_EQ(emupc::plane_byte(1, 0x100), 0x22);
     EXPECT_EQ(emupc::plane_byte(2, 0x100), 0x33);
     EXPECT_EQ(emupc::plane_byte(3, 0x100), 0x44);
+    memory_write_dword(video_memory + 0x201, 0x88776655);  // unaligned: planes 1, 2, 3, then 0 of the next
+    EXPECT_EQ(emupc::plane_byte(1, 0x200), 0x55);
+    EXPECT_EQ(emupc::plane_byte(2, 0x200), 0x66);
+    EXPECT_EQ(emupc::plane_byte(3, 0x200), 0x77);
+    EXPECT_EQ(emupc::plane_byte(0, 0x204), 0x88);
+    EXPECT_EQ(emupc::plane_byte(0, 0x200), 0x00);
     // The last window dword: the bytes beyond the window are lost.
     memory_write_dword(video_memory + 0xFFFE, 0xDDCCBBAA);
     EXPECT_EQ(emupc::plane_byte(2, 0xFFFC), 0xAA);
     EXPECT_EQ(emupc::plane_byte(3, 0xFFFC), 0xBB);
+}
+
+TEST_F(Adapter, UnchainedDwordStoreFillsFourOffsetsOfTheMaskedPlanes) {
+    set_sequencer(memory_mode, 0x06);
+    set_sequencer(map_mask, 0x06);
+    memory_write_dword(video_memory + 0x40, 0x44332211);
+    for (int plane = 0; plane < 4; ++plane)
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            const bool enabled = plane == 1 || plane == 2;
+            EXPECT_EQ(emupc::plane_byte(plane, 0x40 + i), enabled ? 0x11 * (i + 1) : 0) << plane << " " << i;
+        }
 }
 
 TEST_F(Adapter, StoresOutsideTheWindowAreIgnored) {
