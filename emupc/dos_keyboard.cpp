@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "display/pc_services.h"
@@ -47,6 +49,13 @@ constinit std::vector<ScriptKey> script{};
 constinit std::size_t script_next = 0;
 constinit long calls = 0;
 constinit KeySource source = KeySource::ended;
+// While the window is open its key presses come before the terminal and
+// standard input (a script still comes first).
+constinit bool window_keys = false;
+
+KeySource active_source() {
+    return window_keys && source != KeySource::script ? KeySource::window : source;
+}
 
 // Keystrokes from the window's thread: a single-producer ring that the program's
 // thread drains at each keyboard call.
@@ -76,7 +85,7 @@ void read_standard_input(bool wait) {
 
 // Looks for keystrokes without waiting, just before a keyboard call answers.
 void poll_sources() {
-    switch (source) {
+    switch (active_source()) {
     case KeySource::window: drain_window_keys(); break;
     case KeySource::terminal:
     case KeySource::standard_input:
@@ -89,7 +98,7 @@ void poll_sources() {
 
 // read_key found the queue empty: waits for the source to give a keystroke.
 void wait_for_keystroke() {
-    switch (source) {
+    switch (active_source()) {
     case KeySource::script:
         // The user pressed the next key while the program waited for it.
         if (script_next < script.size()) queue_push(script[script_next++].code);
@@ -97,7 +106,8 @@ void wait_for_keystroke() {
         break;
     case KeySource::window:
         while (queue_length() == 0) {
-            window_written.wait(window_read.load(std::memory_order_relaxed), std::memory_order_acquire);
+            screen_refresh();  // the picture stays live while the program waits
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
             drain_window_keys();
         }
         break;
@@ -158,6 +168,11 @@ bool install_key_script(const std::string& text, std::string* why) {
     return true;
 }
 
+void keyboard_window_open(bool open) {
+    window_keys = open;
+    window_read.store(window_written.load());  // presses from an earlier window are gone
+}
+
 bool set_key_script(const std::string& text, std::string* why) { return install_key_script(text, why); }
 
 void push_window_key(std::uint8_t code) {
@@ -165,7 +180,6 @@ void push_window_key(std::uint8_t code) {
     if (written - window_read.load(std::memory_order_acquire) == window_ring_size) return;  // full: lost
     window_ring[written % window_ring_size] = code;
     window_written.store(written + 1, std::memory_order_release);
-    window_written.notify_one();
 }
 
 void queue_key(std::uint8_t code) { queue_push(code); }
@@ -177,6 +191,7 @@ long keyboard_calls() { return calls; }
 }  // namespace emupc
 
 int key_pending() {
+    emupc::screen_refresh();
     ++emupc::calls;
     emupc::deliver_due_script_keys();
     emupc::poll_sources();
@@ -187,6 +202,7 @@ int key_pending() {
 }
 
 int read_key() {
+    emupc::screen_refresh();
     ++emupc::calls;
     emupc::deliver_due_script_keys();
     emupc::poll_sources();

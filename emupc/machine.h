@@ -20,12 +20,20 @@ void power_on_adapter();
 void enter_graphics();
 void leave_graphics();
 
+// With a window open: hands it a new frame when a refresh period has passed.
+// Called on the program's thread from the slow paths (reads of 3DAh, keyboard
+// calls, the wait for a keystroke).
+void screen_refresh();
+
 enum class ScreenKind : std::uint8_t { headless, window };
 // Screen chosen at start-up, and the file VGA_SCREENSHOT names (nullptr: none).
 void configure_screen(ScreenKind kind, const char* screenshot_path, const char* program_name);
 void screen_power_on();  // headless, no screenshot: the state tests start from
 
+// The window is a source of keystrokes only while it is open; the keyboard's
+// source (below) is the one in use otherwise.
 enum class KeySource : std::uint8_t { script, window, terminal, standard_input, ended };
+void keyboard_window_open(bool open);
 // Keyboard back to an empty queue, no script, no calls counted, reading from source.
 void keyboard_power_on(KeySource source);
 // Parses a VGA_KEYS script; on success installs it as the keyboard's source.

@@ -23,9 +23,12 @@ bool window_open(const char* title, int width, int height);
 // The program leaves graphics, or ends: close the window.
 void window_close();
 
-// A new frame: width x height x 3 bytes of 8-bit RGB, rows from the top. The
-// emulated PC calls it at most at the adapter's refresh rate, from its slow
-// paths (reads of 3DAh, keyboard calls, mode sets).
+// A new frame: width x height x 3 bytes of 8-bit RGB, rows from the top, valid
+// during the call. The emulated PC calls it at most at the adapter's refresh
+// rate, from its slow paths (reads of 3DAh, keyboard calls, the wait for a
+// keystroke). The size may change between frames: a program may reprogram the
+// mode the BIOS set (the builder turns 320 x 200 into 360 x 360), and it is 0 x 0
+// while the registers give no 256-colour picture.
 void window_present(const std::uint8_t* rgb, int width, int height);
 
 // Defined by the emulated PC: a key press from the window as a keystroke (a

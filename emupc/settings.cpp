@@ -50,8 +50,6 @@ void start_up() {
     if (keys) {
         std::string why;
         if (!install_key_script(keys, &why)) refuse("VGA_KEYS", why);
-    } else if (screen == ScreenKind::window) {
-        keyboard_power_on(KeySource::window);
     } else {
         const bool terminal = isatty(STDIN_FILENO) != 0;
         standard_input_use(terminal);

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "emupc/adapter.h"
+#include "emupc/machine.h"
 
 namespace emupc {
 
@@ -91,7 +92,9 @@ static std::uint8_t headless_status() {
 
 std::uint8_t read_3da_input_status_1() {
     adapter.attribute_expects_index = true;  // side effect of every read: flip-flop to index
-    return wall_clock ? wall_clock_status() : headless_status();
+    if (!wall_clock) return headless_status();
+    screen_refresh();  // the wall clock runs only while a window is open
+    return wall_clock_status();
 }
 
 }  // namespace emupc
