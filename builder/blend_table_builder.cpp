@@ -1,0 +1,102 @@
+#include "builder/blend_table_builder.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "builder/blend_table_file.h"
+#include "builder/build_problem.h"
+#include "builder/nearest_color.h"
+#include "builder/source_palette.h"
+#include "display/display_builder.h"
+#include "display/pc_services.h"
+#include "mapdata/map_data.h"
+
+// Entry [r][c] is shown at (c + table_margin, r + table_margin); the palette bars are
+// the first bar_width rows and columns, with a gap of two before the table.
+constexpr std::int16_t table_margin = 6;
+constexpr std::int16_t bar_width = 4;
+
+static void release_table(BlendTable* table) {
+    for (std::int16_t r = 0; r < table->size; ++r)
+        std::free(table->rows[r]);
+    std::free(table->rows);
+}
+
+// N row pointers, then rows 0 to N-1 of N entries each, left uncleared. Whatever was got
+// is released again when memory runs out; -1 when the whole table is there.
+static int allocate_table(BlendTable* table, std::int16_t n) {
+    const auto entries = static_cast<std::size_t>(n);
+    table->size = 0;
+    table->rows = static_cast<std::int16_t**>(std::malloc(entries * sizeof(std::int16_t*)));
+    if (n > 0 && table->rows == nullptr)
+        return 0;
+    for (std::int16_t r = 0; r < n; ++r) {
+        table->rows[r] = static_cast<std::int16_t*>(std::malloc(entries * sizeof(std::int16_t)));
+        if (table->rows[r] == nullptr) {
+            release_table(table);
+            return 0;
+        }
+        table->size = static_cast<std::int16_t>(r + 1);
+    }
+    return -1;
+}
+
+// The diagonal cell of index i, then its place in the left bar and in the top bar.
+static void draw_palette_entry(std::int16_t i) {
+    const auto colour = static_cast<std::uint8_t>(i);
+    const auto at = static_cast<std::int16_t>(i + table_margin);
+    plot_visible(at, at, colour);
+    for (std::int16_t x = 0; x < bar_width; ++x)
+        plot_visible(x, at, colour);
+    for (std::int16_t y = 0; y < bar_width; ++y)
+        plot_visible(at, y, colour);
+}
+
+static PaletteColor half_mix(PaletteColor a, PaletteColor b) {
+    return PaletteColor{static_cast<std::uint8_t>((a.red + b.red) / 2),
+                        static_cast<std::uint8_t>((a.green + b.green) / 2),
+                        static_cast<std::uint8_t>((a.blue + b.blue) / 2)};
+}
+
+int build_blend_table(std::FILE* source, std::FILE* output) {
+    Palette palette;
+    const int count = read_source_palette(&palette, source);
+    if (count == palette_refused)
+        return 0;
+    const auto n = static_cast<std::int16_t>(count);
+    upload_palette(&palette);
+    write_blend_table_header(output, n);
+
+    BlendTable table;
+    if (!allocate_table(&table, n)) {
+        note_build_problem("build a blend table from", "not enough memory for %d rows of %d entries", n, n);
+        return 0;
+    }
+    for (std::int16_t i = 0; i < n; ++i) {
+        table.rows[i][i] = i;
+        draw_palette_entry(i);
+    }
+    // Each pair once, stored and drawn both below the diagonal and mirrored above it;
+    // the diagonal itself is never searched.
+    for (std::int16_t i = 0; i < n; ++i) {
+        const auto y = static_cast<std::int16_t>(i + table_margin);
+        for (std::int16_t j = 0; j < i; ++j) {
+            const auto k = static_cast<std::uint8_t>(
+                nearest_color(&palette, n, half_mix(palette.colors[i], palette.colors[j])));
+            table.rows[i][j] = k;
+            table.rows[j][i] = k;
+            const auto x = static_cast<std::int16_t>(j + table_margin);
+            plot_visible(x, y, k);
+            plot_visible(y, x, k);
+        }
+        if (key_pending()) {
+            // The keystroke stays queued for the key wait that follows; the file keeps
+            // its header alone.
+            release_table(&table);
+            return -1;
+        }
+    }
+    write_blend_table(&table, output);
+    release_table(&table);
+    return -1;
+}

@@ -1,0 +1,11 @@
+// The blend table: for every pair of palette indexes, the index of the colour nearest to
+// their half-and-half mix, drawn on the visible page as it is computed.
+#pragma once
+
+#include <cstdio>
+
+// Reads the palette from `source`, puts it on the DAC, computes the table and writes it
+// to `output`. A keystroke waiting after a row stops the build, leaving it queued and
+// the file with its header alone. -1 after a build, complete or stopped; 0 when nothing
+// was computed (palette refused, no memory), with the reason noted as a build problem.
+int build_blend_table(std::FILE* source, std::FILE* output);

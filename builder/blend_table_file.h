@@ -1,0 +1,13 @@
+// The blend table file: N, three empty lines, then the N x N entries row by row, one a
+// line. Every line ends in CR LF, on every platform.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "mapdata/map_data.h"
+
+// N and one empty line: all a stopped build leaves.
+void write_blend_table_header(std::FILE* stream, std::int16_t n);
+// The two further empty lines and every entry; follows the header.
+void write_blend_table(const BlendTable* table, std::FILE* stream);

@@ -1,0 +1,78 @@
+#include "builder/run_sequence.h"
+
+#include <cstdint>
+
+#include "builder/blend_table_builder.h"
+#include "builder/build_problem.h"
+#include "display/display_builder.h"
+#include "display/pc_services.h"
+
+std::FILE* source_file;
+std::FILE* output_file;
+
+// The first argument as given, for messages about what the file holds.
+static const char* source_file_name;
+
+void show_usage() {
+    std::fputs("\n\nGLAZEMIX -- Creates palette maps for transparency.\n\n", stdout);
+    std::fputs("Usage:  GLAZEMIX <palettefilename> <outputfilename>\n\n", stdout);
+    std::fputs("For example:  'GLAZEMIX vantorpal.pal vantorpal.map'\n", stdout);
+    std::fputs("would create transparent palettes based on vantorpal.pal\n", stdout);
+    std::fputs("save them in glazemix.map.\n\n", stdout);
+}
+
+int show_credits() {
+    std::fputs("\n\n\nGLAZEMIX, by the glazemix developers.\n"
+               "Bug reports and palettes welcome: see README.md.\n\n",
+               stdout);
+    return -1;
+}
+
+int check_arguments(int argc, char** argv) {
+    if (argc < 3) {
+        show_usage();
+        return 0;
+    }
+    source_file = std::fopen(argv[1], "r");
+    if (source_file == nullptr) {
+        std::printf("Couldn't open %s.\n\n\n", argv[1]);
+        show_usage();
+        return 0;
+    }
+    source_file_name = argv[1];
+    output_file = std::fopen(argv[2], "w");
+    if (output_file == nullptr) {
+        std::printf("Couldn't open %s.\n\n\n", argv[2]);
+        show_usage();
+        return 0;
+    }
+    return -1;
+}
+
+int run_builder() {
+    clear_frame(0);
+    present_frame();
+    const int built = build_blend_table(source_file, output_file);
+    std::fclose(source_file);
+    std::fclose(output_file);
+    // A build that computed nothing has no picture to look at: its message follows
+    // at once, once the text screen is back.
+    if (built != 0)
+        read_key();
+    return 0;
+}
+
+int glazemix_main(int argc, char** argv) {
+    // 1, not 0, when nothing ran, so that a script can tell.
+    if (static_cast<std::int16_t>(check_arguments(argc, argv)) == 0)
+        return 1;
+    init_display();
+    while (static_cast<std::int16_t>(run_builder()) == -1) {
+    }
+    close_display();
+    if (build_problem_noted()) {
+        report_build_problem(source_file_name);
+        return 1;
+    }
+    return show_credits();
+}

@@ -1,0 +1,20 @@
+// The glazemix program from command line to exit status: argument check, one build on
+// the 360 x 360 screen, key wait, closing banner.
+#pragma once
+
+#include <cstdio>
+
+// Opened by check_arguments, closed by run_builder.
+extern std::FILE* source_file;
+extern std::FILE* output_file;
+
+// The program's entry: 255 after a run (as the low 8 bits of -1), 1 when no run took
+// place (usage text, a file that cannot be opened) or when the palette was refused.
+int glazemix_main(int argc, char** argv);
+// Opens both files: -1 when both are open, otherwise 0 after the message and usage text.
+int check_arguments(int argc, char** argv);
+// One build with both files open; closes them and waits for a key. Always 0.
+int run_builder();
+void show_usage();
+// The closing banner. Always -1.
+int show_credits();

@@ -1,0 +1,17 @@
+// The source palette file: a colour count N (0 to 256), then red, green and blue of
+// each of the N colours, 0 to 255, separated by any white space.
+#pragma once
+
+#include <cstdio>
+
+#include "display/display.h"
+
+// What read_source_palette returns for a file it refuses.
+constexpr int palette_refused = -1;
+
+// Fills all 256 entries of `palette` in DAC units (each component modulo 256, divided by
+// 4); entries from N on are black. A component that cannot be read takes the last
+// number read (0 before the first). Returns N, or palette_refused, with the reason
+// noted as a build problem, when the count cannot be read or lies outside 0 to 256;
+// the palette is then all black and no component is read.
+int read_source_palette(Palette* palette, std::FILE* stream);

@@ -1,0 +1,192 @@
+// The glazemix program as a user starts it: a process with its own environment, standard
+// input at its end, headless; its console texts, exit statuses, files and screenshot.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "test_support.h"
+
+namespace {
+
+const std::string usage_text =
+    "\n\nGLAZEMIX -- Creates palette maps for transparency.\n\n"
+    "Usage:  GLAZEMIX <palettefilename> <outputfilename>\n\n"
+    "For example:  'GLAZEMIX vantorpal.pal vantorpal.map'\n"
+    "would create transparent palettes based on vantorpal.pal\n"
+    "save them in glazemix.map.\n\n";
+
+const std::string banner_text =
+    "\n\n\nGLAZEMIX, by the glazemix developers.\n"
+    "Bug reports and palettes welcome: see README.md.\n\n";
+
+const std::string black_white_file = "2\r\n\r\n\r\n\r\n0\r\n0\r\n0\r\n1\r\n";
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class GlazemixProcess : public testing::Test {
+protected:
+    ScratchDirectory scratch;
+    // Kept outside the working directory, so that the files a run leaves can be listed.
+    ScratchDirectory console;
+
+    // Runs glazemix in the scratch directory with `arguments` and only the VGA_* settings
+    // given (VGA_VIDEO=headless unless set), standard input /dev/null.
+    Outcome run(std::vector<std::string> arguments, std::vector<std::string> environment = {}) {
+        arguments.insert(arguments.begin(), GLAZEMIX_PROGRAM);
+        if (std::none_of(environment.begin(), environment.end(),
+                         [](const std::string& e) { return e.starts_with("VGA_VIDEO="); }))
+            environment.push_back("VGA_VIDEO=headless");
+        std::vector<char*> argv, envp;
+        for (std::string& a : arguments)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (std::string& e : environment)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const std::string out_path = console.path("stdout"), err_path = console.path("stderr");
+
+        const pid_t child = fork();
+        if (child == 0) {
+            if (chdir(scratch.directory.c_str()) != 0)
+                _exit(120);
+            dup2(open("/dev/null", O_RDONLY), 0);
+            dup2(open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+            dup2(open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(121);
+        }
+        int wait_status = 0;
+        waitpid(child, &wait_status, 0);
+        Outcome outcome;
+        EXPECT_TRUE(WIFEXITED(wait_status)) << "ended by signal " << WTERMSIG(wait_status);
+        outcome.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+        outcome.out = file_contents(out_path);
+        outcome.err = file_contents(err_path);
+        return outcome;
+    }
+};
+
+TEST_F(GlazemixProcess, FewerThanTwoNamesPrintUsage) {
+    write_file(scratch.path("pal.txt"), "2 0 0 0 255 255 255");
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"pal.txt"}}) {
+        const Outcome o = run(arguments);
+        EXPECT_EQ(o.out, usage_text);
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(scratch.names(), std::vector<std::string>{"pal.txt"});
+    }
+}
+
+TEST_F(GlazemixProcess, UnopenableFileIsNamedBeforeTheUsage) {
+    write_file(scratch.path("pal.txt"), "2 0 0 0 255 255 255");
+    write_file(scratch.path("out.map"), "keep me");
+
+    Outcome o = run({"missing.txt", "out.map"});
+    EXPECT_EQ(o.out, "Couldn't open missing.txt.\n\n\n" + usage_text);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(file_contents(scratch.path("out.map")), "keep me");
+
+    o = run({"pal.txt", "no/such/dir/out.map"});
+    EXPECT_EQ(o.out, "Couldn't open no/such/dir/out.map.\n\n\n" + usage_text);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.status, 1);
+}
+
+TEST_F(GlazemixProcess, CompleteRunWritesTheTableAndEndsWith255) {
+    write_file(scratch.path("pal.txt"), "2\r\n0 0 0\r\n255 255 255\r\n");
+    write_file(scratch.path("out.map"), std::string(5000, 'x'));
+    const Outcome o = run({"pal.txt", "out.map", "extra.map", "more"});
+    EXPECT_EQ(o.status, 255);
+    EXPECT_EQ(o.out, banner_text);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(file_contents(scratch.path("out.map")), black_white_file);
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"out.map", "pal.txt"}));
+}
+
+TEST_F(GlazemixProcess, KeystrokeStopsTheRunWithoutAFurtherWait) {
+    write_file(scratch.path("pal.txt"), source_palette_text(test_colors));
+    const Outcome o = run({"pal.txt", "out.map"}, {"VGA_KEYS=0", "VGA_TRACE=trace.txt"});
+    EXPECT_EQ(o.status, 255);
+    EXPECT_EQ(o.out, banner_text);
+    EXPECT_EQ(file_contents(scratch.path("out.map")), "10\r\n\r\n");
+    // One poll, which finds the key, and the read that takes it; then text mode again.
+    const std::string trace = file_contents(scratch.path("trace.txt"));
+    const auto keyboard_start = trace.find("key ");
+    ASSERT_NE(keyboard_start, std::string::npos);
+    EXPECT_EQ(trace.substr(keyboard_start), "key check FF\nkey read 0D\nbios set 03\n");
+}
+
+TEST_F(GlazemixProcess, RefusedPaletteIsReportedAfterTheModeIsBack) {
+    write_file(scratch.path("pal.txt"), "300\n1 2 3\n");
+    const Outcome o = run({"pal.txt", "out.map"}, {"VGA_TRACE=trace.txt"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "Couldn't read palette pal.txt: the colour count 300 is outside 0 to 256.\n");
+    EXPECT_EQ(file_contents(scratch.path("out.map")), "");
+    // No key wait: the trace ends with the mode set back, with no keyboard access.
+    const std::string trace = file_contents(scratch.path("trace.txt"));
+    EXPECT_EQ(trace.find("key "), std::string::npos);
+    EXPECT_TRUE(trace.ends_with("bios set 03\n")) << trace.substr(trace.size() - std::min<std::size_t>(trace.size(), 80));
+}
+
+struct PngImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+PngImage read_png(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    PngImage result;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return result;
+    image.format = PNG_FORMAT_RGB;
+    result.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, result.rgb.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return PngImage{};
+    }
+    result.width = static_cast<int>(image.width);
+    result.height = static_cast<int>(image.height);
+    return result;
+}
+
+TEST_F(GlazemixProcess, ScreenshotShowsTheFinishedTable) {
+    write_file(scratch.path("pal.txt"), source_palette_text(test_colors));
+    const Outcome o = run({"pal.txt", "out.map"}, {"VGA_SCREENSHOT=screen.png"});
+    ASSERT_EQ(o.status, 255);
+    const int n = static_cast<int>(test_colors.size());
+    const Table table = table_from_file(file_contents(scratch.path("out.map")), n);
+    expect_blend_table(dac_palette(test_colors), n, table);
+
+    const PngImage png = read_png(scratch.path("screen.png"));
+    ASSERT_EQ(png.width, 360);
+    ASSERT_EQ(png.height, 360);
+    const Palette palette = dac_palette(test_colors);
+    const auto eight_bit = [](std::uint8_t v) { return static_cast<std::uint8_t>((v << 2) | (v >> 4)); };
+    int wrong = 0;
+    for (int y = 0; y < 360; ++y)
+        for (int x = 0; x < 360; ++x) {
+            int index = 0;
+            if (x < 4 && y >= 6 && y < n + 6)
+                index = y - 6;
+            else if (y < 4 && x >= 6 && x < n + 6)
+                index = x - 6;
+            else if (x >= 6 && y >= 6 && x < n + 6 && y < n + 6)
+                index = table[static_cast<std::size_t>(y - 6)][static_cast<std::size_t>(x - 6)];
+            const PaletteColor c = palette.colors[index];
+            const std::uint8_t* got = &png.rgb[static_cast<std::size_t>(3 * (y * 360 + x))];
+            wrong += got[0] != eight_bit(c.red) || got[1] != eight_bit(c.green) || got[2] != eight_bit(c.blue);
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+#include "test_support.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "emupc/emupc_inspect.h"
+#include "mapdata/number_reader.h"
+
+const std::vector<Color8> test_colors = {
+    {255, 255, 255}, {200, 30, 10}, {20, 180, 40}, {10, 40, 220},
+    {120, 100, 20},  {60, 10, 130}, {250, 200, 90}, {0, 0, 0},
+    {90, 160, 240},  {140, 70, 60},
+};
+
+std::FILE* stream_holding(const std::string& text) {
+    std::FILE* stream = std::tmpfile();
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::rewind(stream);
+    return stream;
+}
+
+std::string stream_contents(std::FILE* stream) {
+    std::fflush(stream);
+    std::rewind(stream);
+    std::string text;
+    for (int c = std::getc(stream); c != EOF; c = std::getc(stream))
+        text.push_back(static_cast<char>(c));
+    return text;
+}
+
+std::string file_contents(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void write_file(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string source_palette_text(const std::vector<Color8>& colors) {
+    std::string text = std::to_string(colors.size()) + "\n";
+    for (const Color8& c : colors)
+        text += std::to_string(c.red) + " " + std::to_string(c.green) + " " + std::to_string(c.blue) + "\n";
+    return text;
+}
+
+Palette dac_palette(const std::vector<Color8>& colors) {
+    Palette palette{};
+    for (std::size_t i = 0; i < colors.size(); ++i)
+        palette.colors[i] = PaletteColor{static_cast<std::uint8_t>((colors[i].red & 0xFF) >> 2),
+                                         static_cast<std::uint8_t>((colors[i].green & 0xFF) >> 2),
+                                         static_cast<std::uint8_t>((colors[i].blue & 0xFF) >> 2)};
+    return palette;
+}
+
+Table table_from_file(const std::string& file, int n) {
+    std::FILE* stream = stream_holding(file);
+    std::int64_t value = 0;
+    read_number(stream, &value);
+    Table table(static_cast<std::size_t>(n), std::vector<int>(static_cast<std::size_t>(n), -1));
+    for (auto& row : table)
+        for (int& entry : row)
+            if (read_number(stream, &value))
+                entry = static_cast<int>(value);
+    std::fclose(stream);
+    return table;
+}
+
+static int distance(PaletteColor a, PaletteColor b) {
+    return std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue);
+}
+
+void expect_blend_table(const Palette& palette, int n, const Table& table) {
+    ASSERT_EQ(table.size(), static_cast<std::size_t>(n));
+    for (int r = 0; r < n; ++r) {
+        EXPECT_EQ(table[r][r], r) << "diagonal at " << r;
+        for (int c = 0; c < n; ++c) {
+            if (c == r)
+                continue;
+            const int k = table[r][c];
+            EXPECT_EQ(k, table[c][r]) << "symmetry at [" << r << "][" << c << "]";
+            ASSERT_TRUE(k >= 0 && k < n) << "[" << r << "][" << c << "] = " << k;
+            const PaletteColor a = palette.colors[r], b = palette.colors[c];
+            const PaletteColor mix{static_cast<std::uint8_t>((a.red + b.red) / 2),
+                                   static_cast<std::uint8_t>((a.green + b.green) / 2),
+                                   static_cast<std::uint8_t>((a.blue + b.blue) / 2)};
+            const int found = distance(mix, palette.colors[k]);
+            for (int e = 0; e < n; ++e) {
+                const int other = distance(mix, palette.colors[e]);
+                EXPECT_TRUE(other > found || (other == found && e >= k))
+                    << "[" << r << "][" << c << "] = " << k << " at distance " << found << ", but entry " << e
+                    << " is at " << other;
+            }
+        }
+    }
+}
+
+void BuilderTest::SetUp() {
+    emupc::reset();
+    display_geometry = DisplayGeometry{};
+}
+
+void BuilderTest::TearDown() {
+    // The display layer never releases its frame buffer; each test's init_display makes one.
+    std::free(display_geometry.frame_buffer);
+    display_geometry = DisplayGeometry{};
+}
+
+ScratchDirectory::ScratchDirectory()
+    : directory([] {
+          std::string pattern = (std::filesystem::temp_directory_path() / "glazemix-test-XXXXXX").string();
+          return std::string(mkdtemp(pattern.data()));
+      }()) {}
+
+ScratchDirectory::~ScratchDirectory() {
+    std::filesystem::remove_all(directory);
+}
+
+std::vector<std::string> ScratchDirectory::names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+}

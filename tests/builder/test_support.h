@@ -1,0 +1,57 @@
+// What the builder's tests share: streams over strings, a fresh emulated PC and display
+// for every test, and a check of blend tables by their definition.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+
+// A temporary stream holding `text`, positioned at its start.
+std::FILE* stream_holding(const std::string& text);
+// Everything written to `stream` so far.
+std::string stream_contents(std::FILE* stream);
+std::string file_contents(const std::string& path);
+void write_file(const std::string& path, const std::string& text);
+
+// A palette given as 8-bit components, the way a source palette file lists them.
+struct Color8 {
+    int red, green, blue;
+};
+// The source palette file text for `colors`: the count, then one "R G B" line each.
+std::string source_palette_text(const std::vector<Color8>& colors);
+// The same colours in DAC units, black from the count on.
+Palette dac_palette(const std::vector<Color8>& colors);
+
+// A table read back from a blend table file's entries (header skipped).
+using Table = std::vector<std::vector<int>>;
+Table table_from_file(const std::string& file, int n);
+
+// Checks `table` against the definition: [r][r] = r, symmetry, and every other entry the
+// lowest index at the smallest distance from the mix of its row and column colours.
+void expect_blend_table(const Palette& palette, int n, const Table& table);
+
+// Starts every test from a powered-on PC and a display layer as at program start.
+class BuilderTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+// A directory of its own for a test, removed with everything in it afterwards.
+class ScratchDirectory {
+public:
+    ScratchDirectory();
+    ~ScratchDirectory();
+    std::string path(const std::string& name) const { return directory + "/" + name; }
+    std::vector<std::string> names() const;
+    const std::string directory;
+};
+
+// Asymmetric and many-coloured: every channel differs from the others in every entry,
+// so a swapped channel, row or column shows.
+extern const std::vector<Color8> test_colors;
