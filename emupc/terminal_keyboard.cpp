@@ -82,7 +82,12 @@ void install_signal_hooks() {
         sigaction(number, &action, &previous);
         if (previous.sa_handler == SIG_IGN) sigaction(number, &previous, nullptr);  // keep what was ignored
     }
-    signal(SIGTSTP, on_stop_signal);
+    struct sigaction stop {};
+    struct sigaction previous {};
+    stop.sa_handler = on_stop_signal;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, &previous);
+    if (previous.sa_handler == SIG_IGN) sigaction(SIGTSTP, &previous, nullptr);
     std::atexit(restore_terminal);
 }
 
