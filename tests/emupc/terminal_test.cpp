@@ -33,6 +33,7 @@ protected:
         close(master);
         if (slave >= 0) close(slave);
         std::remove(out_path.c_str());
+        std::remove((out_path + ".marker").c_str());
     }
 
     // Starts the probe with the pseudo-terminal as its controlling terminal and
@@ -46,8 +47,8 @@ protected:
             dup2(slave, 0);
             const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out, 1);
-            char* argv[] = {const_cast<char*>(EMUPC_PROBE_PATH), const_cast<char*>("-"),
-                            const_cast<char*>(actions), nullptr};
+            std::string marker = out_path + ".marker";
+            char* argv[] = {const_cast<char*>(EMUPC_PROBE_PATH), marker.data(), const_cast<char*>(actions), nullptr};
             char* envp[] = {nullptr};
             if (background) {
                 const pid_t job = fork();
