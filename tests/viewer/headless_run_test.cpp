@@ -1,0 +1,195 @@
+// The built mapview run as a user's script runs it: headless, keystrokes from VGA_KEYS,
+// the screen left in a PNG, nothing on standard output, exit status 255.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "emupc/emupc_inspect.h"
+#include "viewer_test_support.h"
+
+extern char** environ;
+
+namespace {
+
+using HeadlessRunTest = ViewerTest;
+
+constexpr int screen_width = 320;
+constexpr int screen_height = 200;
+
+struct ProcessResult {
+    int status = -1;  // exit status, or -1 when it did not exit
+    std::string output;
+    std::string errors;
+};
+
+std::string file_text(const char* name) {
+    std::ifstream file(name, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Runs mapview in the current directory with standard input at its end.
+ProcessResult run_mapview_process(const std::string& keys) {
+    std::vector<std::string> settings;
+    for (char** setting = environ; *setting != nullptr; ++setting)
+        if (std::strncmp(*setting, "VGA_", 4) != 0)
+            settings.emplace_back(*setting);
+    settings.emplace_back("VGA_VIDEO=headless");
+    settings.emplace_back("VGA_KEYS=" + keys);
+    settings.emplace_back("VGA_SCREENSHOT=out.png");
+    std::vector<char*> environment;
+    for (std::string& setting : settings)
+        environment.push_back(setting.data());
+    environment.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string program = MAPVIEW_PATH;
+    std::string ignored = "ignored-argument";
+    char* arguments[] = {program.data(), ignored.data(), nullptr};
+    ProcessResult result;
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environment.data());
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0) << program;
+    if (spawned != 0)
+        return result;
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFEXITED(status))
+        result.status = WEXITSTATUS(status);
+    result.output = file_text("stdout.txt");
+    result.errors = file_text("stderr.txt");
+    return result;
+}
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+Image read_png(const char* name) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    Image image;
+    if (!png_image_begin_read_from_file(&png, name)) {
+        ADD_FAILURE() << name << ": " << png.message;
+        return image;
+    }
+    png.format = PNG_FORMAT_RGB;
+    image.rgb.resize(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr)) {
+        ADD_FAILURE() << name << ": " << png.message;
+        return image;
+    }
+    image.width = static_cast<int>(png.width);
+    image.height = static_cast<int>(png.height);
+    return image;
+}
+
+// What the screen shows for this file, worked out from its numbers alone: the DAC keeps
+// six bits of each palette number, the display side widens them to eight.
+std::vector<std::uint8_t> expected_picture(const ShadeMapFile& file, bool draws_maps) {
+    std::vector<std::uint8_t> dac(768, 0);
+    for (std::size_t i = 0; i < file.palette.size(); ++i)
+        dac[i] = static_cast<std::uint8_t>(file.palette[i] & 0x3F);
+    std::vector<std::uint8_t> rgb;
+    for (int y = 0; y < screen_height; ++y) {
+        for (int x = 0; x < screen_width; ++x) {
+            std::uint8_t index = 0;
+            if (draws_maps && y < file.map_count && x < 250 && x < file.color_count)
+                index = static_cast<std::uint8_t>(file.maps[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]);
+            for (int component = 0; component < 3; ++component)
+                rgb.push_back(emupc::dac_to_8bit(dac[index * 3 + component]));
+        }
+    }
+    return rgb;
+}
+
+const std::vector<std::uint8_t> black_screen(screen_width * screen_height * 3, 0);
+
+ShadeMapFile file_with_rough_numbers(int colors, int maps) {
+    ShadeMapFile file = many_colored_file(colors, maps);
+    file.palette[3 * 5] = 70;  // shows as 6
+    file.maps[0][1] = 300;     // colour 44
+    file.maps[1][0] = -1;      // colour 255
+    file.maps[2][7] = colors + 1;
+    return file;
+}
+
+class DrawingRunTest : public HeadlessRunTest, public testing::WithParamInterface<int> {};
+
+TEST_P(DrawingRunTest, ScreenShowsTheMapsInTheFilesPalette) {
+    const ShadeMapFile file = file_with_rough_numbers(GetParam(), 230);
+    write_file("PALETTE.MAP", to_text(file));
+    write_blend_table(GetParam());
+
+    const ProcessResult run = run_mapview_process("3");
+
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "");
+    const Image screen = read_png("out.png");
+    EXPECT_EQ(screen.width, screen_width);
+    EXPECT_EQ(screen.height, screen_height);
+    EXPECT_TRUE(screen.rgb == expected_picture(file, true)) << "the picture differs";
+}
+
+// All 256 colours, and few colours so that most of each row and the entries beyond the
+// colour count show palette entries the file left black.
+INSTANTIATE_TEST_SUITE_P(ColourCounts, DrawingRunTest, testing::Values(256, 48));
+
+TEST_F(HeadlessRunTest, KeystrokeWaitingAtStartPresentsNoFrame) {
+    const ShadeMapFile file = many_colored_file(64, 20);
+    write_file("PALETTE.MAP", to_text(file));
+
+    const ProcessResult run = run_mapview_process("0");
+
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.output, "");
+    // The cleared screen of mode 13h in the file's colour 0, which is not black.
+    EXPECT_TRUE(read_png("out.png").rgb == expected_picture(file, false)) << "a frame was presented";
+    EXPECT_FALSE(expected_picture(file, false) == black_screen);
+}
+
+TEST_F(HeadlessRunTest, WithoutPaletteMapTheScreenIsBlack) {
+    write_blend_table(16);
+
+    const ProcessResult run = run_mapview_process("3");
+
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "");
+    EXPECT_TRUE(read_png("out.png").rgb == black_screen) << "the screen is not black";
+}
+
+TEST_F(HeadlessRunTest, RefusedFileGivesOneLineOnStandardError) {
+    write_file("PALETTE.MAP", "300 2\n1 2 3\n");
+
+    const ProcessResult run = run_mapview_process("3");
+
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors.rfind("mapview: PALETTE.MAP: ", 0), 0u) << run.errors;
+    EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;
+    EXPECT_TRUE(read_png("out.png").rgb == black_screen) << "the screen is not black";
+}
+
+}  // namespace

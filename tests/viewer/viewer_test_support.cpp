@@ -1,0 +1,82 @@
+#include "viewer_test_support.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "display/display.h"
+#include "emupc/emupc_inspect.h"
+#include "mapdata/map_data.h"
+#include "mapdata/map_problem.h"
+
+std::string to_text(const ShadeMapFile& file) {
+    std::string text = std::to_string(file.color_count) + "\n" + std::to_string(file.map_count) + "\n";
+    for (std::size_t i = 0; i < file.palette.size(); i += 3)
+        text += std::to_string(file.palette[i]) + " " + std::to_string(file.palette[i + 1]) + " " +
+                std::to_string(file.palette[i + 2]) + "\n";
+    for (const std::vector<int>& map : file.maps) {
+        for (std::size_t j = 0; j < map.size(); ++j)
+            text += std::to_string(map[j]) + (j + 1 == map.size() ? "\n" : " ");
+    }
+    return text;
+}
+
+ShadeMapFile many_colored_file(int colors, int maps) {
+    ShadeMapFile file;
+    file.color_count = colors;
+    file.map_count = maps;
+    for (int i = 0; i < colors; ++i) {
+        file.palette.push_back((i * 5 + 9) % 64);
+        file.palette.push_back(63 - i % 61);
+        file.palette.push_back((i * 11 + 30) % 64);
+    }
+    for (int m = 0; m < maps; ++m) {
+        std::vector<int> map;
+        for (int j = 0; j < colors; ++j)
+            map.push_back((m * 13 + j * 7 + 3) % colors);
+        file.maps.push_back(map);
+    }
+    return file;
+}
+
+void write_file(const std::string& name, const std::string& text) {
+    std::FILE* file = std::fopen(name.c_str(), "w");
+    ASSERT_NE(file, nullptr) << name;
+    std::fputs(text.c_str(), file);
+    std::fclose(file);
+}
+
+void write_blend_table(int n) {
+    std::string text = std::to_string(n) + "\r\n\r\n\r\n\r\n";
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            text += std::to_string((r * 7 + c) % n) + "\r\n";
+    write_file("GLAZEMIX.MAP", text);
+}
+
+std::string reported_map_problems() {
+    testing::internal::CaptureStderr();
+    report_map_problems();
+    return testing::internal::GetCapturedStderr();
+}
+
+void ViewerTest::SetUp() {
+    emupc::reset();
+    previous_directory = std::filesystem::current_path();
+    std::string pattern = (std::filesystem::temp_directory_path() / "viewer_test_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    directory = pattern;
+    std::filesystem::current_path(directory);
+}
+
+void ViewerTest::TearDown() {
+    release_map_data();
+    loaded_shade_maps = ShadeMapSet{};
+    // The programs never release the frame buffer; every test's init_display makes one.
+    std::free(display_geometry.frame_buffer);
+    display_geometry = DisplayGeometry{};
+    reported_map_problems();
+    std::filesystem::current_path(previous_directory);
+    std::filesystem::remove_all(directory);
+}

@@ -1,0 +1,43 @@
+// What the viewer's tests share: a fresh emulated PC and a fresh temporary directory as
+// the current directory for every test, with all map data and the frame buffer released
+// at its end, and writers of the two map files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The numbers of a "PALETTE.MAP", as the test means them; to_text lays them out.
+struct ShadeMapFile {
+    int color_count = 0;
+    int map_count = 0;
+    std::vector<int> palette;            // 3 x color_count numbers
+    std::vector<std::vector<int>> maps;  // map_count maps of color_count numbers
+};
+
+// One line per colour and per map, LF line ends.
+std::string to_text(const ShadeMapFile& file);
+// A file of `colors` colours that all differ and are not black, and `maps` maps whose
+// entries all differ from their neighbours'; entry 0 of the palette is not black either.
+ShadeMapFile many_colored_file(int colors, int maps);
+
+void write_file(const std::string& name, const std::string& text);
+// A complete "GLAZEMIX.MAP" of size n whose entry [r][c] is (r * 7 + c) % n.
+void write_blend_table(int n);
+
+// Messages the map loaders noted, as report_map_problems prints them.
+std::string reported_map_problems();
+
+class ViewerTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::filesystem::path directory;
+
+private:
+    std::filesystem::path previous_directory;
+};
