@@ -10,5 +10,8 @@ cmake -S . -B build -G Ninja -DGLAZEMIX_TESTS=OFF >/dev/null
 cmake --build build
 
 cd examples
-VGA_VIDEO=headless VGA_SCREENSHOT=GLAZEMIX.png ../build/builder/glazemix vga-default.txt GLAZEMIX.MAP </dev/null
+# A run ends with status 255, as the DOS program's did.
+status=0
+VGA_VIDEO=headless VGA_SCREENSHOT=GLAZEMIX.png ../build/builder/glazemix vga-default.txt GLAZEMIX.MAP </dev/null || status=$?
+[[ $status -eq 255 ]] || exit "$status"
 echo "Wrote examples/GLAZEMIX.MAP and examples/GLAZEMIX.png"
