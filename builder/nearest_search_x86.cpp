@@ -1,0 +1,71 @@
+// The x86-64 vector kernels of the nearest-colour search. Distances are bytes (at most
+// 3 x 63 = 189), computed 16 or 32 entries at once; each is paired with its entry's
+// index in a 16-bit lane as distance x 256 + index, so one unsigned minimum over all
+// lanes gives the smallest distance and, among equals, the lowest index: the result of
+// the plain search, with no order of visits to keep. SSE2 is in every x86-64 CPU; the
+// AVX2 kernels carry their own target and run only after cpu_runs_avx2 said yes.
+#include <immintrin.h>
+
+#include "builder/nearest_kernels.h"
+
+int cpu_runs_avx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? -1 : 0;
+}
+
+// |a - b| for unsigned bytes: one of the two saturating differences is 0.
+static inline __m128i byte_distance_sse2(__m128i a, __m128i b) {
+    return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
+}
+
+// SSE2 has no unsigned 16-bit minimum: a - (a - b, saturated at 0) is one.
+static inline __m128i min_epu16_sse2(__m128i a, __m128i b) {
+    return _mm_sub_epi16(a, _mm_subs_epu16(a, b));
+}
+
+int nearest_sse2(const SearchPlanes* planes, PaletteColor colour) {
+    const __m128i red = _mm_set1_epi8(static_cast<char>(colour.red));
+    const __m128i green = _mm_set1_epi8(static_cast<char>(colour.green));
+    const __m128i blue = _mm_set1_epi8(static_cast<char>(colour.blue));
+    __m128i best = _mm_set1_epi16(-1);
+    for (int first = 0; first < planes->count; first += 16) {
+        const __m128i distance = _mm_adds_epu8(
+            _mm_adds_epu8(
+                byte_distance_sse2(_mm_load_si128(reinterpret_cast<const __m128i*>(planes->red + first)), red),
+                byte_distance_sse2(_mm_load_si128(reinterpret_cast<const __m128i*>(planes->green + first)), green)),
+            byte_distance_sse2(_mm_load_si128(reinterpret_cast<const __m128i*>(planes->blue + first)), blue));
+        const __m128i index = _mm_load_si128(reinterpret_cast<const __m128i*>(planes->index + first));
+        best = min_epu16_sse2(best, min_epu16_sse2(_mm_unpacklo_epi8(index, distance),
+                                                   _mm_unpackhi_epi8(index, distance)));
+    }
+    best = min_epu16_sse2(best, _mm_shuffle_epi32(best, _MM_SHUFFLE(1, 0, 3, 2)));
+    best = min_epu16_sse2(best, _mm_shuffle_epi32(best, _MM_SHUFFLE(2, 3, 0, 1)));
+    best = min_epu16_sse2(best, _mm_srli_epi32(best, 16));
+    return _mm_cvtsi128_si32(best) & 0xFF;
+}
+
+[[gnu::target("avx2")]] static inline __m256i byte_distance_avx2(__m256i a, __m256i b) {
+    return _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a));
+}
+
+[[gnu::target("avx2")]] int nearest_avx2(const SearchPlanes* planes, PaletteColor colour) {
+    const __m256i red = _mm256_set1_epi8(static_cast<char>(colour.red));
+    const __m256i green = _mm256_set1_epi8(static_cast<char>(colour.green));
+    const __m256i blue = _mm256_set1_epi8(static_cast<char>(colour.blue));
+    __m256i best = _mm256_set1_epi16(-1);
+    // Places past count are padded up to 256, so whole steps of 32 stay inside.
+    for (int first = 0; first < planes->count; first += 32) {
+        const __m256i distance = _mm256_adds_epu8(
+            _mm256_adds_epu8(
+                byte_distance_avx2(_mm256_load_si256(reinterpret_cast<const __m256i*>(planes->red + first)), red),
+                byte_distance_avx2(_mm256_load_si256(reinterpret_cast<const __m256i*>(planes->green + first)), green)),
+            byte_distance_avx2(_mm256_load_si256(reinterpret_cast<const __m256i*>(planes->blue + first)), blue));
+        const __m256i index = _mm256_load_si256(reinterpret_cast<const __m256i*>(planes->index + first));
+        // The unpacks work within each 128-bit half, but an index and its distance
+        // stay together, and the minimum takes no notice of lane order.
+        best = _mm256_min_epu16(best, _mm256_min_epu16(_mm256_unpacklo_epi8(index, distance),
+                                                       _mm256_unpackhi_epi8(index, distance)));
+    }
+    const __m128i halves = _mm_min_epu16(_mm256_castsi256_si128(best), _mm256_extracti128_si256(best, 1));
+    return _mm_cvtsi128_si32(_mm_minpos_epu16(halves)) & 0xFF;
+}

@@ -1,0 +1,225 @@
+// Every way of searching against the plain exhaustive search, on palettes chosen to
+// break a fast search: ties everywhere, duplicates, counts at every vector-width
+// boundary, components outside the 6-bit range.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "builder/nearest_search.h"
+
+namespace {
+
+// The search as the builder defines it: first strictly smaller distance wins.
+int reference_nearest(const Palette& palette, int count, PaletteColor colour) {
+    int best = 0x7FFF;
+    int result = 0;
+    for (int e = 0; e < count; ++e) {
+        const PaletteColor p = palette.colors[e];
+        const int d = std::abs(colour.red - p.red) + std::abs(colour.green - p.green) + std::abs(colour.blue - p.blue);
+        if (d < best) {
+            result = e;
+            best = d;
+        }
+    }
+    return result;
+}
+
+PaletteColor mix_of(PaletteColor a, PaletteColor b) {
+    return {static_cast<std::uint8_t>((a.red + b.red) / 2), static_cast<std::uint8_t>((a.green + b.green) / 2),
+            static_cast<std::uint8_t>((a.blue + b.blue) / 2)};
+}
+
+struct NamedPalette {
+    std::string name;
+    Palette palette;
+};
+
+Palette random_palette(unsigned seed, int largest) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> component(0, largest);
+    Palette p{};
+    for (PaletteColor& c : p.colors)
+        c = {static_cast<std::uint8_t>(component(random)), static_cast<std::uint8_t>(component(random)),
+             static_cast<std::uint8_t>(component(random))};
+    return p;
+}
+
+std::vector<NamedPalette> test_palettes() {
+    std::vector<NamedPalette> palettes;
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u})
+        palettes.push_back({"random seed " + std::to_string(seed), random_palette(seed, 63)});
+
+    // Few distinct colours, each many times, the copies scattered over the indexes.
+    Palette duplicates = random_palette(11, 63);
+    for (int e = 0; e < 256; ++e)
+        duplicates.colors[e] = duplicates.colors[(e * 37) % 11];
+    palettes.push_back({"duplicates", duplicates});
+
+    Palette one_colour{};
+    for (PaletteColor& c : one_colour.colors)
+        c = {40, 12, 33};
+    palettes.push_back({"all one colour", one_colour});
+
+    Palette grey{};
+    for (int e = 0; e < 256; ++e)
+        grey.colors[e] = {static_cast<std::uint8_t>(e / 4), static_cast<std::uint8_t>(e / 4),
+                          static_cast<std::uint8_t>(e / 4)};
+    palettes.push_back({"grey ramp", grey});
+
+    // A coarse lattice: most mixes lie halfway between lattice points, where many
+    // entries are equally near. Listed high to low, so the lowest index is not the
+    // first lattice point in any natural order.
+    Palette lattice{};
+    for (int e = 0; e < 256; ++e) {
+        const int k = 255 - e;
+        lattice.colors[e] = {static_cast<std::uint8_t>(21 * (k % 4)), static_cast<std::uint8_t>(21 * (k / 4 % 4)),
+                             static_cast<std::uint8_t>(21 * (k / 16 % 4))};
+    }
+    palettes.push_back({"tie lattice", lattice});
+
+    // Nearly all of the palette far away, one near entry at the very end.
+    Palette last_wins = one_colour;
+    last_wins.colors[255] = {0, 0, 0};
+    palettes.push_back({"nearest at the end", last_wins});
+
+    // Components beyond 63 (not from the source palette reader, but allowed).
+    palettes.push_back({"full bytes", random_palette(21, 255)});
+    Palette one_high = random_palette(22, 63);
+    one_high.colors[200] = {64, 0, 0};
+    palettes.push_back({"one component at 64", one_high});
+    return palettes;
+}
+
+const int boundary_counts[] = {0, 1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 255, 256};
+
+// Colours to look up one by one: the corners of the 6-bit cube, random 6-bit colours
+// and a few full-byte ones.
+std::vector<PaletteColor> probe_colours() {
+    std::vector<PaletteColor> colours;
+    for (int corner = 0; corner < 8; ++corner)
+        colours.push_back({static_cast<std::uint8_t>(corner & 1 ? 63 : 0), static_cast<std::uint8_t>(corner & 2 ? 63 : 0),
+                           static_cast<std::uint8_t>(corner & 4 ? 63 : 0)});
+    const Palette six_bit = random_palette(31, 63);
+    const Palette full = random_palette(32, 255);
+    for (int e = 0; e < 256; ++e)
+        colours.push_back(six_bit.colors[e]);
+    for (int e = 0; e < 16; ++e)
+        colours.push_back(full.colors[e]);
+    colours.push_back({255, 255, 255});
+    return colours;
+}
+
+class EverySearchPath : public testing::TestWithParam<SearchPath> {
+protected:
+    void SetUp() override {
+        if (!use_search_path(GetParam()))
+            GTEST_SKIP() << "this CPU does not run the path";
+    }
+    void TearDown() override { use_search_path(fastest_search_path()); }
+};
+
+TEST_P(EverySearchPath, RowMixesMatchThePlainSearch) {
+    std::uint8_t results[256];
+    for (const NamedPalette& named : test_palettes()) {
+        for (int count : boundary_counts) {
+            prepare_blend_search(&named.palette, static_cast<std::int16_t>(count));
+            for (int row = 1; row < count; ++row) {
+                nearest_of_row_mixes(static_cast<std::int16_t>(row), results);
+                const PaletteColor a = named.palette.colors[row];
+                for (int j = 0; j < row; ++j) {
+                    const int expected = reference_nearest(named.palette, count, mix_of(a, named.palette.colors[j]));
+                    ASSERT_EQ(results[j], expected) << named.name << ", N = " << count << ", row " << row << ", column " << j;
+                }
+            }
+        }
+    }
+}
+
+TEST_P(EverySearchPath, SingleColoursMatchThePlainSearch) {
+    const std::vector<PaletteColor> colours = probe_colours();
+    for (const NamedPalette& named : test_palettes()) {
+        for (int count : boundary_counts) {
+            for (const PaletteColor colour : colours) {
+                ASSERT_EQ(nearest_color(&named.palette, static_cast<std::int16_t>(count), colour),
+                          reference_nearest(named.palette, count, colour))
+                    << named.name << ", N = " << count << ", colour " << int(colour.red) << " " << int(colour.green)
+                    << " " << int(colour.blue);
+            }
+        }
+    }
+}
+
+TEST_P(EverySearchPath, EveryColourOfTheCube) {
+    // The whole 6-bit cube against one tie-rich palette and one random palette.
+    const std::vector<NamedPalette> palettes = test_palettes();
+    for (const NamedPalette* named : {&palettes[0], &palettes[8]}) {
+        for (int red = 0; red < 64; ++red)
+            for (int green = 0; green < 64; ++green)
+                for (int blue = 0; blue < 64; ++blue) {
+                    const PaletteColor colour = {static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
+                                                 static_cast<std::uint8_t>(blue)};
+                    ASSERT_EQ(nearest_color(&named->palette, 256, colour), reference_nearest(named->palette, 256, colour))
+                        << named->name << ", colour " << red << " " << green << " " << blue;
+                }
+    }
+}
+
+TEST_P(EverySearchPath, APaletteChangedInPlaceIsSearchedAfresh) {
+    Palette palette = random_palette(41, 63);
+    const PaletteColor colour = {10, 20, 30};
+    nearest_color(&palette, 256, colour);
+    palette.colors[100] = colour;
+    EXPECT_EQ(nearest_color(&palette, 256, colour), 100);
+    palette.colors[7] = colour;
+    EXPECT_EQ(nearest_color(&palette, 256, colour), 7);
+    EXPECT_EQ(nearest_color(&palette, 7, colour), reference_nearest(palette, 7, colour));
+}
+
+TEST_P(EverySearchPath, CountsOutsideTheTable) {
+    const Palette palette = random_palette(51, 63);
+    const PaletteColor colour = palette.colors[255];
+    EXPECT_EQ(nearest_color(&palette, 0, colour), 0);
+    EXPECT_EQ(nearest_color(&palette, -5, colour), 0);
+    EXPECT_EQ(nearest_color(&palette, 1000, colour), reference_nearest(palette, 256, colour));
+}
+
+TEST_P(EverySearchPath, ARowWritesItsColumnsAndNothingElse) {
+    const Palette palette = random_palette(61, 63);
+    prepare_blend_search(&palette, 256);
+    for (int row : {1, 16, 17, 255}) {
+        std::vector<std::uint8_t> results(257, 0xAB);
+        std::vector<std::uint8_t> again(257, 0xCD);
+        nearest_of_row_mixes(static_cast<std::int16_t>(row), results.data());
+        nearest_of_row_mixes(static_cast<std::int16_t>(row), again.data());
+        for (int j = 0; j < row; ++j)
+            ASSERT_EQ(results[j], again[j]) << "row " << row << ", column " << j << " was not written";
+        for (int j = row; j < 257; ++j)
+            ASSERT_EQ(results[j], 0xAB) << "row " << row << " wrote column " << j;
+    }
+}
+
+std::string path_name(const testing::TestParamInfo<SearchPath>& info) {
+    switch (info.param) {
+    case search_plain: return "plain";
+    case search_sse2: return "sse2";
+    case search_avx2: return "avx2";
+    case search_cube: return "cube";
+    }
+    return "unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, EverySearchPath, testing::Values(search_plain, search_sse2, search_avx2, search_cube),
+                         path_name);
+
+TEST(SearchPathChoice, TheFastestPathRunsAndIsTheDefault) {
+    EXPECT_EQ(current_search_path(), fastest_search_path());
+    EXPECT_EQ(use_search_path(fastest_search_path()), -1);
+    EXPECT_EQ(use_search_path(search_plain), -1);
+    EXPECT_EQ(current_search_path(), search_plain);
+    use_search_path(fastest_search_path());
+}
+
+}  // namespace
