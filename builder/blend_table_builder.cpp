@@ -5,7 +5,7 @@
 
 #include "builder/blend_table_file.h"
 #include "builder/build_problem.h"
-#include "builder/nearest_color.h"
+#include "builder/nearest_search.h"
 #include "builder/source_palette.h"
 #include "display/display_builder.h"
 #include "display/pc_services.h"
@@ -15,6 +15,7 @@
 // the first bar_width rows and columns, with a gap of two before the table.
 constexpr std::int16_t table_margin = 6;
 constexpr std::int16_t bar_width = 4;
+constexpr int palette_entries = 256;
 
 static void release_table(BlendTable* table) {
     for (std::int16_t r = 0; r < table->size; ++r)
@@ -52,12 +53,6 @@ static void draw_palette_entry(std::int16_t i) {
         plot_visible(at, y, colour);
 }
 
-static PaletteColor half_mix(PaletteColor a, PaletteColor b) {
-    return PaletteColor{static_cast<std::uint8_t>((a.red + b.red) / 2),
-                        static_cast<std::uint8_t>((a.green + b.green) / 2),
-                        static_cast<std::uint8_t>((a.blue + b.blue) / 2)};
-}
-
 int build_blend_table(std::FILE* source, std::FILE* output) {
     Palette palette;
     const int count = read_source_palette(&palette, source);
@@ -77,12 +72,15 @@ int build_blend_table(std::FILE* source, std::FILE* output) {
         draw_palette_entry(i);
     }
     // Each pair once, stored and drawn both below the diagonal and mirrored above it;
-    // the diagonal itself is never searched.
+    // the diagonal itself is never searched. A row's searches all come first, then its
+    // pairs are stored and drawn in column order.
+    prepare_blend_search(&palette, n);
+    std::uint8_t row_nearest[palette_entries];
     for (std::int16_t i = 0; i < n; ++i) {
         const auto y = static_cast<std::int16_t>(i + table_margin);
+        nearest_of_row_mixes(i, row_nearest);
         for (std::int16_t j = 0; j < i; ++j) {
-            const auto k = static_cast<std::uint8_t>(
-                nearest_color(&palette, n, half_mix(palette.colors[i], palette.colors[j])));
+            const std::uint8_t k = row_nearest[j];
             table.rows[i][j] = k;
             table.rows[j][i] = k;
             const auto x = static_cast<std::int16_t>(j + table_margin);

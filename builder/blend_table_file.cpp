@@ -1,13 +1,67 @@
 #include "builder/blend_table_file.h"
 
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
+#include "builder/build_problem.h"
+
 // CR LF is written out, so the file is the same whatever the C library does with "\n".
 void write_blend_table_header(std::FILE* stream, std::int16_t n) {
     std::fprintf(stream, "%hd\r\n\r\n", n);
 }
 
+// One entry's line, "%hd\r\n" of its value; `text` has room to be copied as a whole.
+struct EntryLine {
+    char text[8];
+    std::uint8_t length;
+};
+
+constexpr int palette_entries = 256;
+constexpr std::size_t longest_entry_line = sizeof "-32768\r\n" - 1;
+
+// The lines of 0 to 255, every entry a complete table holds, formatted once at compile time.
+static constexpr std::array<EntryLine, palette_entries> index_lines = [] {
+    std::array<EntryLine, palette_entries> lines{};
+    for (int value = 0; value < palette_entries; ++value) {
+        EntryLine& line = lines[value];
+        int length = 0;
+        if (value >= 100)
+            line.text[length++] = static_cast<char>('0' + value / 100);
+        if (value >= 10)
+            line.text[length++] = static_cast<char>('0' + value / 10 % 10);
+        line.text[length++] = static_cast<char>('0' + value % 10);
+        line.text[length++] = '\r';
+        line.text[length++] = '\n';
+        line.length = static_cast<std::uint8_t>(length);
+    }
+    return lines;
+}();
+
+// The whole body goes out in one write, formatted into one buffer first.
 void write_blend_table(const BlendTable* table, std::FILE* stream) {
-    std::fputs("\r\n\r\n", stream);
-    for (std::int16_t r = 0; r < table->size; ++r)
-        for (std::int16_t c = 0; c < table->size; ++c)
-            std::fprintf(stream, "%hd\r\n", table->rows[r][c]);
+    const auto n = static_cast<std::size_t>(table->size > 0 ? table->size : 0);
+    // Room for the longest line per entry, and for the terminating zero of snprintf.
+    char* body = static_cast<char*>(std::malloc(4 + n * n * longest_entry_line + 1));
+    if (body == nullptr) {
+        note_build_problem("write the blend table of", "not enough memory to format %zu entries", n * n);
+        return;
+    }
+    char* end = body;
+    std::memcpy(end, "\r\n\r\n", 4);
+    end += 4;
+    for (std::size_t r = 0; r < n; ++r) {
+        for (std::size_t c = 0; c < n; ++c) {
+            const std::int16_t entry = table->rows[r][c];
+            if (entry >= 0 && entry < palette_entries) {
+                const EntryLine& line = index_lines[static_cast<std::size_t>(entry)];
+                std::memcpy(end, line.text, sizeof line.text);
+                end += line.length;
+            } else {
+                end += std::snprintf(end, longest_entry_line + 1, "%hd\r\n", entry);
+            }
+        }
+    }
+    std::fwrite(body, 1, static_cast<std::size_t>(end - body), stream);
+    std::free(body);
 }

@@ -1,5 +1,6 @@
-// The nearest-colour search of the blend table, on its own so that a faster search can
-// take its place.
+// The nearest-colour search of the blend table. Defined by the search module
+// (nearest_search.cpp), which finds the same entry as visiting every entry in turn,
+// only faster.
 #pragma once
 
 #include <cstdint>

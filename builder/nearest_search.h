@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "builder/nearest_color.h"
 #include "display/display.h"
 
 // Ways of searching, slowest first.
@@ -23,13 +24,12 @@ SearchPath fastest_search_path();
 int use_search_path(SearchPath path);
 SearchPath current_search_path();
 
-// Index of the entry among the first `count` of `palette` nearest to `colour`; 0 when
-// count is 0 or less. Counts above 256 search the 256 entries there are.
-int nearest_color(const Palette* palette, std::int16_t count, PaletteColor colour);
+// nearest_color (nearest_color.h) takes the path in use; counts above 256 search the
+// 256 entries there are.
 
 // For a whole blend table: prepares the first `count` entries of `palette` once...
 void prepare_blend_search(const Palette* palette, std::int16_t count);
 // ...then results[j], for j = 0 to row - 1, receives the index nearest to the mix of
 // entries `row` and j (each component their sum halved, rounded down), exactly as
-// nearest_color(palette, count, mix) gives it. 0 < row < count.
+// nearest_color(palette, count, mix) gives it. 0 <= row < count.
 void nearest_of_row_mixes(std::int16_t row, std::uint8_t* results);
