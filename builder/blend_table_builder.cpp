@@ -61,10 +61,13 @@ int build_blend_table(std::FILE* source, std::FILE* output) {
     const auto n = static_cast<std::int16_t>(count);
     upload_palette(&palette);
     write_blend_table_header(output, n);
+    // An output that takes not even the header would take no table either.
+    if (std::ferror(output))
+        return 0;
 
     BlendTable table;
     if (!allocate_table(&table, n)) {
-        note_build_problem("build a blend table from", "not enough memory for %d rows of %d entries", n, n);
+        note_build_problem(ProblemFile::source, "build a blend table from", "not enough memory for %d rows of %d entries", n, n);
         return 0;
     }
     for (std::int16_t i = 0; i < n; ++i) {

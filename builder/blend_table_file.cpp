@@ -8,7 +8,8 @@
 
 // CR LF is written out, so the file is the same whatever the C library does with "\n".
 void write_blend_table_header(std::FILE* stream, std::int16_t n) {
-    std::fprintf(stream, "%hd\r\n\r\n", n);
+    if (std::fprintf(stream, "%hd\r\n\r\n", n) < 0)
+        note_write_problem();
 }
 
 // One entry's line, "%hd\r\n" of its value; `text` has room to be copied as a whole.
@@ -44,7 +45,7 @@ void write_blend_table(const BlendTable* table, std::FILE* stream) {
     // Room for the longest line per entry, and for the terminating zero of snprintf.
     char* body = static_cast<char*>(std::malloc(4 + n * n * longest_entry_line + 1));
     if (body == nullptr) {
-        note_build_problem("write the blend table of", "not enough memory to format %zu entries", n * n);
+        note_build_problem(ProblemFile::output, "write", "not enough memory to format %zu entries", n * n);
         return;
     }
     char* end = body;
@@ -62,6 +63,8 @@ void write_blend_table(const BlendTable* table, std::FILE* stream) {
             }
         }
     }
-    std::fwrite(body, 1, static_cast<std::size_t>(end - body), stream);
+    const auto length = static_cast<std::size_t>(end - body);
+    if (std::fwrite(body, 1, length, stream) != length)
+        note_write_problem();
     std::free(body);
 }

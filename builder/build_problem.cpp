@@ -1,28 +1,38 @@
 #include "builder/build_problem.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 static const char* problem_action;
+static ProblemFile problem_file;
 static char problem_reason[160];
 
-void note_build_problem(const char* failed_action, const char* format, ...) {
+void note_build_problem(ProblemFile file, const char* failed_action, const char* format, ...) {
     if (problem_action != nullptr)
         return;
     problem_action = failed_action;
+    problem_file = file;
     std::va_list arguments;
     va_start(arguments, format);
     std::vsnprintf(problem_reason, sizeof problem_reason, format, arguments);
     va_end(arguments);
 }
 
+void note_write_problem() {
+    const int error = errno;
+    note_build_problem(ProblemFile::output, "write", "%s", error != 0 ? std::strerror(error) : "the write failed");
+}
+
 bool build_problem_noted() {
     return problem_action != nullptr;
 }
 
-void report_build_problem(const char* source_name) {
+void report_build_problem(const char* source_name, const char* output_name) {
     if (problem_action == nullptr)
         return;
-    std::fprintf(stderr, "Couldn't %s %s: %s.\n", problem_action, source_name, problem_reason);
+    std::fprintf(stderr, "Couldn't %s %s: %s.\n", problem_action,
+                 problem_file == ProblemFile::source ? source_name : output_name, problem_reason);
     problem_action = nullptr;
 }

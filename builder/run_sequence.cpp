@@ -10,8 +10,9 @@
 std::FILE* source_file;
 std::FILE* output_file;
 
-// The first argument as given, for messages about what the file holds.
+// Both names as given, for messages about the files.
 static const char* source_file_name;
+static const char* output_file_name;
 
 void show_usage() {
     std::fputs("\n\nGLAZEMIX -- Creates palette maps for transparency.\n\n", stdout);
@@ -40,6 +41,7 @@ int check_arguments(int argc, char** argv) {
         return 0;
     }
     source_file_name = argv[1];
+    output_file_name = argv[2];
     output_file = std::fopen(argv[2], "w");
     if (output_file == nullptr) {
         std::printf("Couldn't open %s.\n\n\n", argv[2]);
@@ -54,7 +56,9 @@ int run_builder() {
     present_frame();
     const int built = build_blend_table(source_file, output_file);
     std::fclose(source_file);
-    std::fclose(output_file);
+    // Most of what a build writes is still buffered: a full disk shows here.
+    if (std::fclose(output_file) != 0)
+        note_write_problem();
     // A build that computed nothing has no picture to look at: its message follows
     // at once, once the text screen is back.
     if (built != 0)
@@ -71,7 +75,7 @@ int glazemix_main(int argc, char** argv) {
     }
     close_display();
     if (build_problem_noted()) {
-        report_build_problem(source_file_name);
+        report_build_problem(source_file_name, output_file_name);
         return 1;
     }
     return show_credits();

@@ -13,15 +13,15 @@ static int read_color_count(std::FILE* stream) {
     std::int64_t count = 0;
     bool too_large = false;
     if (!read_number(stream, &count, &too_large)) {
-        note_build_problem(read_palette, "it does not begin with a colour count");
+        note_build_problem(ProblemFile::source, read_palette, "it does not begin with a colour count");
         return palette_refused;
     }
     if (too_large) {
-        note_build_problem(read_palette, "the colour count is outside 0 to 256");
+        note_build_problem(ProblemFile::source, read_palette, "the colour count is outside 0 to 256");
         return palette_refused;
     }
     if (count < 0 || count > palette_entries) {
-        note_build_problem(read_palette, "the colour count %lld is outside 0 to 256", static_cast<long long>(count));
+        note_build_problem(ProblemFile::source, read_palette, "the colour count %lld is outside 0 to 256", static_cast<long long>(count));
         return palette_refused;
     }
     return static_cast<int>(count);

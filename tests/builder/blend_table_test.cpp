@@ -152,9 +152,43 @@ TEST_F(BlendTableBuild, RefusedPaletteComputesAndWritesNothing) {
     EXPECT_TRUE(emupc::recorded_accesses().empty());
     EXPECT_TRUE(build_problem_noted());
     testing::internal::CaptureStderr();
-    report_build_problem("p.txt");
+    report_build_problem("p.txt", "p.map");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Couldn't read palette p.txt: the colour count 300 is outside 0 to 256.\n");
+}
+
+// A stream that takes no write, as a file opened only for reading.
+std::FILE* unwritable_stream(const ScratchDirectory& scratch) {
+    write_file(scratch.path("read-only"), "");
+    return std::fopen(scratch.path("read-only").c_str(), "r");
+}
+
+std::string reported_build_problem() {
+    testing::internal::CaptureStderr();
+    report_build_problem("p.txt", "p.map");
+    return testing::internal::GetCapturedStderr();
+}
+
+TEST_F(BlendTableBuild, OutputThatTakesNoHeaderComputesNothing) {
+    ScratchDirectory scratch;
+    std::FILE* in = stream_holding(source_palette_text(test_colors));
+    std::FILE* out = unwritable_stream(scratch);
+    EXPECT_EQ(build_blend_table(in, out), 0);
+    EXPECT_EQ(emupc::keyboard_calls(), 0) << "no row was computed";
+    EXPECT_EQ(reported_build_problem(), "Couldn't write p.map: Bad file descriptor.\n");
+    std::fclose(in);
+    std::fclose(out);
+}
+
+TEST_F(BlendTableBuild, FailedBodyWriteIsNoted) {
+    ScratchDirectory scratch;
+    std::int16_t row[2] = {0, 1};
+    std::int16_t* rows[2] = {row, row};
+    const BlendTable table{rows, 2};
+    std::FILE* out = unwritable_stream(scratch);
+    write_blend_table(&table, out);
+    EXPECT_EQ(reported_build_problem(), "Couldn't write p.map: Bad file descriptor.\n");
+    std::fclose(out);
 }
 
 }  // namespace

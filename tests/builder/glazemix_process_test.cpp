@@ -136,6 +136,21 @@ TEST_F(GlazemixProcess, RefusedPaletteIsReportedAfterTheModeIsBack) {
     EXPECT_TRUE(trace.ends_with("bios set 03\n")) << trace.substr(trace.size() - std::min<std::size_t>(trace.size(), 80));
 }
 
+// A full disk: found whether the whole table or only the header of a stopped build was
+// written, and told after the mode is back, in place of the banner.
+TEST_F(GlazemixProcess, FailedWriteIsReportedAfterTheModeIsBack) {
+    write_file(scratch.path("pal.txt"), source_palette_text(test_colors));
+    for (const char* keys : {"VGA_KEYS=", "VGA_KEYS=0"}) {
+        SCOPED_TRACE(keys);
+        const Outcome o = run({"pal.txt", "/dev/full"}, {keys, "VGA_TRACE=trace.txt"});
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, "Couldn't write /dev/full: No space left on device.\n");
+        const std::string trace = file_contents(scratch.path("trace.txt"));
+        EXPECT_TRUE(trace.ends_with("bios set 03\n")) << trace.substr(trace.size() - std::min<std::size_t>(trace.size(), 80));
+    }
+}
+
 struct PngImage {
     int width = 0;
     int height = 0;

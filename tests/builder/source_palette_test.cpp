@@ -143,7 +143,7 @@ TEST(SourcePalette, RefusesCountsOutsideTheTable) {
         expect_black_from(r.palette, 0);
         ASSERT_TRUE(build_problem_noted());
         testing::internal::CaptureStderr();
-        report_build_problem("pal.txt");
+        report_build_problem("pal.txt", "pal.map");
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
         EXPECT_FALSE(build_problem_noted());
     }
