@@ -5,115 +5,87 @@
 // plus one unit of distance, forwards and then backwards) leaves in every cell the
 // minimum over all entries e of distance(colour, e) x 256 + e, because the sum of
 // absolute differences adds up axis by axis: exactly what the plain search finds.
+//
+// The green and red passes never mix two blue values, so the cube is transformed one
+// narrow range of blue values at a time in a small buffer, and only the finished
+// indexes are kept: a fresh process pays for every page it touches.
 #include "builder/color_cube.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-constexpr int slab_cells = cube_side * cube_side;  // one red value: green rows of blue
-constexpr int palette_entries = 256;
-constexpr std::uint16_t one_unit = 256;  // one unit of distance in a key
+constexpr int chunk_width = 16;                                // blue values per chunk
+constexpr int chunk_slab = cube_side * chunk_width;           // one red value of a chunk
+constexpr int chunk_cells = cube_side * chunk_slab;           // red major, then green
+constexpr std::uint16_t one_unit = 256;                       // one unit of distance in a key
 // No entry found yet: beyond every real key (at most 3 x 63 x 256 + 255 = BDFFh), and
 // far + one_unit still fits in 16 bits, so relaxing never wraps.
 constexpr std::uint16_t far_key = 0xFE00;
 
 alignas(32) std::uint8_t cube_nearest[cube_cells];
 
-// Keys after the blue, green and upward red passes.
-alignas(32) static std::uint16_t upward_keys[cube_cells];
-
-static const Palette* cube_palette;
+alignas(32) static std::uint16_t chunk_keys[chunk_cells];
 
 // The passes are inlined into one transform per instruction set, which vectorises them.
-[[gnu::always_inline]] static inline std::uint16_t relaxed(std::uint16_t key, std::uint16_t neighbour) {
-    return std::min(key, static_cast<std::uint16_t>(neighbour + one_unit));
-}
 
-// Blue and green within one red slab: each entry's key spreads along its blue line
-// (computed outright: few entries share a slab), then along the green rows both ways.
-[[gnu::always_inline]] static inline void relax_slab(std::uint16_t* keys, const std::uint8_t* entries, int count) {
-    std::fill(keys, keys + slab_cells, far_key);
-    if (count == 0)
-        return;
-    for (int n = 0; n < count; ++n) {
-        const std::uint8_t e = entries[n];
-        const PaletteColor entry = cube_palette->colors[e];
-        std::uint16_t* line = keys + entry.green * cube_side;
-        for (int blue = 0; blue < cube_side; ++blue)
-            line[blue] = std::min(line[blue], static_cast<std::uint16_t>(std::abs(blue - entry.blue) * one_unit + e));
+// Over `rows` consecutive rows of `width` keys: each key becomes the smallest of itself
+// and its neighbours' keys plus one unit per row between them, upwards and back.
+[[gnu::always_inline]] static inline void relax_rows(std::uint16_t* keys, int rows, int width) {
+    for (int r = 1; r < rows; ++r) {
+        std::uint16_t* __restrict row = keys + r * width;
+        const std::uint16_t* __restrict previous = row - width;
+        for (int k = 0; k < width; ++k)
+            row[k] = std::min(row[k], static_cast<std::uint16_t>(previous[k] + one_unit));
     }
-    for (int green = 1; green < cube_side; ++green) {
-        std::uint16_t* __restrict row = keys + green * cube_side;
-        const std::uint16_t* __restrict previous = row - cube_side;
-        for (int blue = 0; blue < cube_side; ++blue)
-            row[blue] = relaxed(row[blue], previous[blue]);
-    }
-    for (int green = cube_side - 2; green >= 0; --green) {
-        std::uint16_t* __restrict row = keys + green * cube_side;
-        const std::uint16_t* __restrict next = row + cube_side;
-        for (int blue = 0; blue < cube_side; ++blue)
-            row[blue] = relaxed(row[blue], next[blue]);
+    for (int r = rows - 2; r >= 0; --r) {
+        std::uint16_t* __restrict row = keys + r * width;
+        const std::uint16_t* __restrict next = row + width;
+        for (int k = 0; k < width; ++k)
+            row[k] = std::min(row[k], static_cast<std::uint16_t>(next[k] + one_unit));
     }
 }
 
-[[gnu::always_inline]] static inline void relax_upward(std::uint16_t* __restrict keys, const std::uint16_t* __restrict below) {
-    for (int k = 0; k < slab_cells; ++k)
-        keys[k] = relaxed(keys[k], below[k]);
-}
-
-// The downward red pass: `above` holds the final keys of the slab above and receives
-// this slab's; the cube keeps only their indexes.
-[[gnu::always_inline]] static inline void finish_slab(std::uint8_t* __restrict nearest, const std::uint16_t* __restrict upward,
-                           std::uint16_t* __restrict above) {
-    for (int k = 0; k < slab_cells; ++k) {
-        const std::uint16_t key = relaxed(upward[k], above[k]);
-        above[k] = key;
-        nearest[k] = static_cast<std::uint8_t>(key);
+// The blue values first_blue to first_blue + chunk_width - 1 of every colour.
+[[gnu::always_inline]] static inline void transform_chunk(const Palette* palette, int count, int first_blue) {
+    std::fill(chunk_keys, chunk_keys + chunk_cells, far_key);
+    // Blue, computed outright: each entry's key along its own line.
+    for (int e = 0; e < count; ++e) {
+        const PaletteColor entry = palette->colors[e];
+        std::uint16_t* line = chunk_keys + (entry.red * cube_side + entry.green) * chunk_width;
+        for (int k = 0; k < chunk_width; ++k) {
+            const auto key = static_cast<std::uint16_t>(std::abs(first_blue + k - entry.blue) * one_unit + e);
+            line[k] = std::min(line[k], key);
+        }
     }
+    for (int red = 0; red < cube_side; ++red)
+        relax_rows(chunk_keys + red * chunk_slab, cube_side, chunk_width);
+    relax_rows(chunk_keys, cube_side, chunk_slab);
+    for (int line = 0; line < cube_side * cube_side; ++line)
+        for (int k = 0; k < chunk_width; ++k)
+            cube_nearest[line * cube_side + first_blue + k] = static_cast<std::uint8_t>(chunk_keys[line * chunk_width + k]);
 }
 
-// Slab by slab upwards while each slab is still in the cache, then downwards.
-[[gnu::always_inline]] static inline void transform(const std::uint8_t* entries_by_slab, const int* slab_start) {
-    for (int slab = 0; slab < cube_side; ++slab) {
-        std::uint16_t* keys = upward_keys + slab * slab_cells;
-        relax_slab(keys, entries_by_slab + slab_start[slab], slab_start[slab + 1] - slab_start[slab]);
-        if (slab > 0)
-            relax_upward(keys, keys - slab_cells);
-    }
-    alignas(32) std::uint16_t above[slab_cells];
-    std::fill(above, above + slab_cells, far_key);
-    for (int slab = cube_side - 1; slab >= 0; --slab)
-        finish_slab(cube_nearest + slab * slab_cells, upward_keys + slab * slab_cells, above);
+[[gnu::always_inline]] static inline void transform(const Palette* palette, int count) {
+    for (int first_blue = 0; first_blue < cube_side; first_blue += chunk_width)
+        transform_chunk(palette, count, first_blue);
 }
 
-static void transform_plain(const std::uint8_t* entries_by_slab, const int* slab_start) {
-    transform(entries_by_slab, slab_start);
+static void transform_plain(const Palette* palette, int count) {
+    transform(palette, count);
 }
 
 #if defined(__x86_64__)
-[[gnu::target("avx2")]] static void transform_avx2(const std::uint8_t* entries_by_slab, const int* slab_start) {
-    transform(entries_by_slab, slab_start);
+[[gnu::target("avx2")]] static void transform_avx2(const Palette* palette, int count) {
+    transform(palette, count);
 }
 #endif
 
 void build_color_cube(const Palette* palette, int count, [[maybe_unused]] bool with_avx2) {
-    cube_palette = palette;
-    // The entries sorted by red, so that each slab finds its own.
-    int slab_start[cube_side + 1] = {};
-    for (int e = 0; e < count; ++e)
-        ++slab_start[palette->colors[e].red + 1];
-    for (int slab = 0; slab < cube_side; ++slab)
-        slab_start[slab + 1] += slab_start[slab];
-    int next_place[cube_side];
-    std::copy(slab_start, slab_start + cube_side, next_place);
-    std::uint8_t entries_by_slab[palette_entries];
-    for (int e = 0; e < count; ++e)
-        entries_by_slab[next_place[palette->colors[e].red]++] = static_cast<std::uint8_t>(e);
 #if defined(__x86_64__)
     if (with_avx2) {
-        transform_avx2(entries_by_slab, slab_start);
+        transform_avx2(palette, count);
         return;
     }
 #endif
-    transform_plain(entries_by_slab, slab_start);
+    transform_plain(palette, count);
 }
