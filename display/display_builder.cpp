@@ -40,6 +40,11 @@ const VgaRegister mode360_registers[mode360_register_count] = {
     {attribute_controller_port, 0x13, 0x00}, // Horizontal Pixel Panning
 };
 
+// Four pixels share a byte address, one per plane. plot_visible divides by this constant
+// rather than by the geometry's copy of it: a division by a variable would cost more
+// than all the rest of a pixel.
+constexpr std::int16_t mode360_planes = 4;
+
 static void set_start_address(std::uint16_t start) {
     port_out_byte(crtc_index_port, crtc_start_address_high);
     port_out_byte(crtc_data_port, static_cast<std::uint8_t>(start >> 8));
@@ -53,7 +58,7 @@ static std::int16_t page_bytes() {
 
 int init_display() {
     DisplayGeometry& g = display_geometry;
-    g.planes = 4;
+    g.planes = mode360_planes;
     g.pages = 2;
     g.width = 360;
     g.height = 360;
@@ -103,6 +108,6 @@ void plot_visible(std::int16_t x, std::int16_t y, std::uint8_t colour) {
     const std::int32_t page = g.visible_page != 0 ? page_bytes() : 0;
     port_out_byte(sequencer_index_port, sequencer_map_mask);
     port_out_byte(sequencer_data_port, static_cast<std::uint8_t>(1 << (x & 3)));
-    memory_write_byte(g.video_window + static_cast<std::uint32_t>(page + g.bytes_per_row * y + x / g.planes),
+    memory_write_byte(g.video_window + static_cast<std::uint32_t>(page + g.bytes_per_row * y + x / mode360_planes),
                       colour);
 }
