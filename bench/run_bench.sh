@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Whole runs of glazemix for the 256-colour example palette, headless, side by side with
+# a process that does nothing: the real build, and glazemix_plain (every mix searched
+# entry by entry, one fprintf per table entry). Checks first that both write the same
+# file, and reports the peak memory of a run. Needs hyperfine (Debian: hyperfine).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+command -v hyperfine >/dev/null || { echo "run_bench.sh: hyperfine is needed (apt-get install hyperfine)" >&2; exit 1; }
+
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DGLAZEMIX_TESTS=OFF -DGLAZEMIX_BENCHMARKS=ON >/dev/null
+cmake --build build-bench --target glazemix glazemix_plain >/dev/null
+fast=$PWD/build-bench/builder/glazemix
+plain=$PWD/build-bench/bench/glazemix_plain
+empty=$(command -v true)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp examples/vga-default.txt "$work/palette.txt"
+cd "$work"
+export VGA_VIDEO=headless
+
+# A run ends with status 255, as the DOS program's did.
+run() { "$@" </dev/null >/dev/null || [[ $? -eq 255 ]]; }
+run "$fast" palette.txt fast.map
+run "$plain" palette.txt plain.map
+cmp fast.map plain.map
+echo "Both write the same $(wc -c <fast.map)-byte table."
+for program in "$fast" "$plain"; do
+    /usr/bin/time -o peak.txt -f %M "$program" palette.txt peak.map </dev/null >/dev/null || true
+    echo "Peak memory of $(basename "$program"): $(tail -1 peak.txt) KiB"
+done
+
+hyperfine -N -i --warmup 50 --runs "${RUNS:-500}" \
+    -n "empty process ($empty)" "$empty" \
+    -n "glazemix" "$fast palette.txt fast.map" \
+    -n "glazemix_plain" "$plain palette.txt plain.map"
