@@ -42,6 +42,9 @@ void nearest_of_row_mixes(std::int16_t row, std::uint8_t* results) {
     }
 }
 
+void release_blend_search() {
+}
+
 void write_blend_table_header(std::FILE* stream, std::int16_t n) {
     std::fprintf(stream, "%hd\r\n\r\n", n);
 }

@@ -97,6 +97,7 @@ int build_blend_table(std::FILE* source, std::FILE* output) {
             return -1;
         }
     }
+    release_blend_search();
     write_blend_table(&table, output);
     release_table(&table);
     return -1;

@@ -1,10 +1,10 @@
 #include "builder/blend_table_file.h"
 
 #include <array>
-#include <cstdlib>
 #include <cstring>
 
 #include "builder/build_problem.h"
+#include "builder/build_scratch.h"
 
 // CR LF is written out, so the file is the same whatever the C library does with "\n".
 void write_blend_table_header(std::FILE* stream, std::int16_t n) {
@@ -19,7 +19,6 @@ struct EntryLine {
 };
 
 constexpr int palette_entries = 256;
-constexpr std::size_t longest_entry_line = sizeof "-32768\r\n" - 1;
 
 // The lines of 0 to 255, every entry a complete table holds, formatted once at compile time.
 static constexpr std::array<EntryLine, palette_entries> index_lines = [] {
@@ -39,15 +38,15 @@ static constexpr std::array<EntryLine, palette_entries> index_lines = [] {
     return lines;
 }();
 
-// The whole body goes out in one write, formatted into one buffer first.
+// The whole body goes out in one write, formatted first into the build's scratch memory,
+// whose colour cube is done with by now.
 void write_blend_table(const BlendTable* table, std::FILE* stream) {
-    const auto n = static_cast<std::size_t>(table->size > 0 ? table->size : 0);
-    // Room for the longest line per entry, and for the terminating zero of snprintf.
-    char* body = static_cast<char*>(std::malloc(4 + n * n * longest_entry_line + 1));
-    if (body == nullptr) {
-        note_build_problem(ProblemFile::output, "write", "not enough memory to format %zu entries", n * n);
+    if (table->size > largest_table) {
+        note_build_problem(ProblemFile::output, "write", "a table of %d rows is more than 256", table->size);
         return;
     }
+    const auto n = static_cast<std::size_t>(table->size > 0 ? table->size : 0);
+    char* const body = build_scratch.table_text;
     char* end = body;
     std::memcpy(end, "\r\n\r\n", 4);
     end += 4;
@@ -55,6 +54,8 @@ void write_blend_table(const BlendTable* table, std::FILE* stream) {
         for (std::size_t c = 0; c < n; ++c) {
             const std::int16_t entry = table->rows[r][c];
             if (entry >= 0 && entry < palette_entries) {
+                // A whole line's room at a time: table_text_room keeps longest_entry_line
+                // for every entry, so the copy stays inside even past a short line.
                 const EntryLine& line = index_lines[static_cast<std::size_t>(entry)];
                 std::memcpy(end, line.text, sizeof line.text);
                 end += line.length;
@@ -66,5 +67,4 @@ void write_blend_table(const BlendTable* table, std::FILE* stream) {
     const auto length = static_cast<std::size_t>(end - body);
     if (std::fwrite(body, 1, length, stream) != length)
         note_write_problem();
-    std::free(body);
 }

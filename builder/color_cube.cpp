@@ -8,23 +8,22 @@
 //
 // The green and red passes never mix two blue values, so the cube is transformed one
 // narrow range of blue values at a time in a small buffer, and only the finished
-// indexes are kept: a fresh process pays for every page it touches.
+// indexes are kept: a fresh process pays for every page it touches (build_scratch.h).
 #include "builder/color_cube.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-constexpr int chunk_width = 16;                                // blue values per chunk
+constexpr int chunk_width = cube_chunk_width;                 // blue values per chunk
 constexpr int chunk_slab = cube_side * chunk_width;           // one red value of a chunk
-constexpr int chunk_cells = cube_side * chunk_slab;           // red major, then green
+constexpr int chunk_cells = cube_chunk_cells;                 // red major, then green
 constexpr std::uint16_t one_unit = 256;                       // one unit of distance in a key
 // No entry found yet: beyond every real key (at most 3 x 63 x 256 + 255 = BDFFh), and
 // far + one_unit still fits in 16 bits, so relaxing never wraps.
 constexpr std::uint16_t far_key = 0xFE00;
 
-alignas(32) std::uint8_t cube_nearest[cube_cells];
-
-alignas(32) static std::uint16_t chunk_keys[chunk_cells];
+static std::uint8_t* const cube_nearest = build_scratch.cube.nearest;
+static std::uint16_t* const chunk_keys = build_scratch.cube.chunk_keys;
 
 // The passes are inlined into one transform per instruction set, which vectorises them.
 

@@ -160,9 +160,13 @@ void nearest_of_row_mixes(std::int16_t row, std::uint8_t* results) {
         const std::int32_t half_a = cube_halves[row];
         const std::int32_t odd_a = cube_odd_bits[row];
         for (std::int16_t j = 0; j < row; ++j)
-            results[j] = cube_nearest[half_a + cube_halves[j] + (odd_a & cube_odd_bits[j])];
+            results[j] = build_scratch.cube.nearest[half_a + cube_halves[j] + (odd_a & cube_odd_bits[j])];
         return;
     }
     for (std::int16_t j = 0; j < row; ++j)
         results[j] = static_cast<std::uint8_t>(nearest_prepared(mix_of(a, prepared_palette.colors[j])));
+}
+
+void release_blend_search() {
+    cube_ready = false;
 }

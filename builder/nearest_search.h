@@ -33,3 +33,6 @@ void prepare_blend_search(const Palette* palette, std::int16_t count);
 // entries `row` and j (each component their sum halved, rounded down), exactly as
 // nearest_color(palette, count, mix) gives it. 0 <= row < count.
 void nearest_of_row_mixes(std::int16_t row, std::uint8_t* results);
+// Gives up the colour cube, whose memory the table writer reuses (build_scratch.h);
+// nearest_of_row_mixes still answers, by searching.
+void release_blend_search();

@@ -1,0 +1,3 @@
+#include "builder/build_scratch.h"
+
+BuildScratch build_scratch;
