@@ -1,5 +1,5 @@
-// The source palette reader: counts, conversion to DAC units, layouts, short files and
-// the files it refuses.
+// The source palette reader: counts, conversion to DAC units, layouts, short files, the
+// other formats users hold palettes in, and the files it refuses.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -132,9 +132,12 @@ TEST(SourcePalette, RefusesCountsOutsideTheTable) {
         {"4294967298", "Couldn't read palette pal.txt: the colour count 4294967298 is outside 0 to 256.\n"},
         {"65538", "Couldn't read palette pal.txt: the colour count 65538 is outside 0 to 256.\n"},
         {"123456789012345678901234567890", "Couldn't read palette pal.txt: the colour count is outside 0 to 256.\n"},
-        {"", "Couldn't read palette pal.txt: it does not begin with a colour count.\n"},
-        {"  \n\n", "Couldn't read palette pal.txt: it does not begin with a colour count.\n"},
-        {"red 1 2 3", "Couldn't read palette pal.txt: it does not begin with a colour count.\n"},
+        {"", "Couldn't read palette pal.txt: it is empty.\n"},
+        {"  \n\n", "Couldn't read palette pal.txt: it is empty.\n"},
+        {"- 5", "Couldn't read palette pal.txt: it does not begin with a colour count.\n"},
+        {"red 1 2 3",
+         "Couldn't read palette pal.txt: it does not begin with a colour count, and it is no JASC-PAL, GIMP or hex "
+         "palette.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -146,6 +149,174 @@ TEST(SourcePalette, RefusesCountsOutsideTheTable) {
         report_build_problem("pal.txt", "pal.map");
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
         EXPECT_FALSE(build_problem_noted());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// test_colors in a JASC-PAL file, with `line_end` after every line and an alpha value
+// after every fourth colour.
+std::string jasc_text(const std::string& line_end) {
+    std::string text = "JASC-PAL" + line_end + "0100" + line_end + std::to_string(test_colors.size()) + line_end;
+    for (std::size_t i = 0; i < test_colors.size(); ++i) {
+        const Color8& c = test_colors[i];
+        text += std::to_string(c.red) + " " + std::to_string(c.green) + " " + std::to_string(c.blue);
+        text += (i % 4 == 0 ? " 255" : "") + line_end;
+    }
+    return text;
+}
+
+// test_colors in a GIMP palette as GIMP writes it: aligned numbers, a name after a tab,
+// the header lines, comments here and there.
+std::string gimp_text(const std::string& line_end) {
+    std::string text = "GIMP Palette" + line_end + "Name: Test colours" + line_end + "Columns: 4" + line_end + "#" +
+                       line_end;
+    char line[64];
+    for (std::size_t i = 0; i < test_colors.size(); ++i) {
+        const Color8& c = test_colors[i];
+        std::snprintf(line, sizeof line, "%3d %3d %3d\tColour %zu", c.red, c.green, c.blue, i);
+        text += line + line_end;
+        if (i == 4)
+            text += "# the second half" + line_end + line_end;
+    }
+    return text;
+}
+
+// test_colors as RRGGBB lines; every other one with "#", upper or lower case digits.
+std::string hex_text(const std::string& line_end, bool upper_case) {
+    std::string text;
+    char line[16];
+    for (std::size_t i = 0; i < test_colors.size(); ++i) {
+        const Color8& c = test_colors[i];
+        std::snprintf(line, sizeof line, upper_case ? "%s%02X%02X%02X" : "%s%02x%02x%02x", i % 2 ? "#" : "", c.red,
+                      c.green, c.blue);
+        text += line + line_end;
+    }
+    return text;
+}
+
+// A hex list of `count` colours, all different.
+std::string long_hex_text(int count) {
+    std::string text;
+    char line[16];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(line, sizeof line, "#%02X%02X%02X\n", i, 255 - i, (i * 7) & 0xFF);
+        text += line;
+    }
+    return text;
+}
+
+std::string long_gimp_text(int count) {
+    std::string text = "GIMP Palette\n";
+    for (int i = 0; i < count; ++i)
+        text += std::to_string(i % 256) + " " + std::to_string(255 - i % 256) + " 7 c" + std::to_string(i) + "\n";
+    return text;
+}
+
+TEST(SourcePaletteFormats, EveryFormatReadsAsTheSamePalette) {
+    const std::string files[] = {
+        source_palette_text(test_colors),
+        jasc_text("\r\n"),
+        jasc_text("\n"),
+        gimp_text("\n"),
+        gimp_text("\r\n"),
+        "\xEF\xBB\xBF" + gimp_text("\r\n"),
+        "\n\n" + gimp_text("\n"),
+        hex_text("\n", true),
+        hex_text("\r\n", false),
+        hex_text("\n", false) + "\n\n",
+    };
+    const Palette expected = dac_palette(test_colors);
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file.substr(0, 40));
+        const ReadResult r = read_text(file);
+        EXPECT_EQ(r.count, static_cast<int>(test_colors.size()));
+        EXPECT_EQ(std::memcmp(&r.palette, &expected, sizeof expected), 0) << "palettes differ";
+        EXPECT_FALSE(build_problem_noted());
+    }
+}
+
+TEST(SourcePaletteFormats, FirstLineOfSixHexDigitsIsAHexList) {
+    // Black first is common: not a count of zero colours.
+    const ReadResult black_first = read_text("000000\n000080\nFFFFFF\n");
+    EXPECT_EQ(black_first.count, 3);
+    expect_entry(black_first.palette, 0, 0, 0, 0);
+    expect_entry(black_first.palette, 1, 0, 0, 32);
+    expect_entry(black_first.palette, 2, 63, 63, 63);
+    expect_black_from(black_first.palette, 3);
+
+    // Not alone on its line, a six-digit number is a count; fewer digits are one too,
+    // and a letter glued to the digits stops the reading of components there.
+    const ReadResult counted = read_text("000002 8 12 16 20 24 28\n");
+    EXPECT_EQ(counted.count, 2);
+    expect_entry(counted.palette, 1, 5, 6, 7);
+    const ReadResult glued = read_text("12ab 16 20 24\n");
+    EXPECT_EQ(glued.count, 12);
+    expect_black_from(glued.palette, 0);
+}
+
+TEST(SourcePaletteFormats, CountsAtTheEdges) {
+    const struct {
+        std::string text;
+        int count;
+    } cases[] = {
+        {"JASC-PAL\n0100\n0\n", 0},
+        {"GIMP Palette\nName: empty\n", 0},
+        {long_gimp_text(256), 256},
+        {long_hex_text(256), 256},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 30));
+        const ReadResult r = read_text(c.text);
+        EXPECT_EQ(r.count, c.count);
+        if (c.count == 256) {
+            expect_entry(r.palette, 255, 63, 0, c.text[0] == 'G' ? 1 : ((255 * 7) & 0xFF) >> 2);
+        } else {
+            expect_black_from(r.palette, 0);
+        }
+    }
+}
+
+TEST(SourcePaletteFormats, FilesBreakingTheirFormatAreRefused) {
+    const struct {
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        {"JASC-PAL\n0200\n1\n1 2 3\n", "line 2 is not the JASC-PAL version 0100"},
+        {"JASC-PAL\n", "line 2 is not the JASC-PAL version 0100"},
+        {"JASC-PAL\r\n0100\r\n257\r\n", "line 3 is not a colour count 0 to 256"},
+        {"JASC-PAL\n0100\nsixteen\n", "line 3 is not a colour count 0 to 256"},
+        {"JASC-PAL\n0100\n-1\n", "line 3 is not a colour count 0 to 256"},
+        {"JASC-PAL\n0100\n3\n1 2 3\n4 5 6\n", "it ends after 2 of its 3 colours"},
+        {"JASC-PAL\n0100\n2\n1 2 3\n4 256 6\n", "line 5 is not a colour of red, green and blue 0 to 255"},
+        {"JASC-PAL\n0100\n1\n1 2\n", "line 4 is not a colour of red, green and blue 0 to 255"},
+        {"JASC-PAL\n0100\n1\n1 2 3 4 5\n", "line 4 is not a colour of red, green and blue 0 to 255"},
+        {"JASC-PAL\n0100\n1\n1 2 3 x\n", "line 4 is not a colour of red, green and blue 0 to 255"},
+        {"GIMP Palette\n1 2 3 one\n4 5 -6 two\n", "line 3 is not a colour of red, green and blue 0 to 255"},
+        {"GIMP Palette\n1,2,3\n", "line 2 is not a colour of red, green and blue 0 to 255"},
+        {"GIMP Palette\n1 2 3\nName: late\n", "line 3 is not a colour of red, green and blue 0 to 255"},
+        {"\n\nGIMP Palette\n1 2 300\n", "line 4 is not a colour of red, green and blue 0 to 255"},
+        {long_gimp_text(257), "it lists more than 256 colours"},
+        {"#FFAA00\nFFAA0\n", "line 2 is not a colour in the form RRGGBB"},
+        {"FFAA00\n#FFAA00FF\n", "line 2 is not a colour in the form RRGGBB"},
+        {"FFAA00\n00GG00\n", "line 2 is not a colour in the form RRGGBB"},
+        {"FFAA00\n1 2 3\n", "line 2 is not a colour in the form RRGGBB"},
+        {"#12345\n", "it does not begin with a colour count, and it is no JASC-PAL, GIMP or hex palette"},
+        {long_hex_text(257), "it lists more than 256 colours"},
+        {"Palette\n1 2 3\n", "it does not begin with a colour count, and it is no JASC-PAL, GIMP or hex palette"},
+        {"\xEF\xBB", "it begins with bytes that are no text"},
+        {"\xEF\xBB\xBF", "it is empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        const ReadResult r = read_text(c.text);
+        EXPECT_EQ(r.count, palette_refused);
+        expect_black_from(r.palette, 0);
+        testing::internal::CaptureStderr();
+        report_build_problem("pal.gpl", "pal.map");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("Couldn't read palette pal.gpl: ") + c.reason + ".\n");
     }
 }
 

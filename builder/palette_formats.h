@@ -1,0 +1,32 @@
+// The palette files users hold their colours in besides the builder's own format, read
+// line by line: JASC-PAL ("JASC-PAL", "0100", the count, then "R G B" lines), GIMP
+// palettes ("GIMP Palette", "R G B name" lines) and hex lists (one RRGGBB a line).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "display/display.h"
+
+constexpr int palette_line_room = 128;
+
+// One line of a palette file, without its line end and the white space before it.
+struct PaletteLine {
+    char text[palette_line_room];
+    std::int16_t length;
+    bool cut;  // the line went on beyond the room with more than white space
+    std::int32_t number;  // counted from 1
+};
+
+// Reads the line that follows in `stream` into `line`, numbered one after the line it
+// held before. -1 when a line was read, 0 at the end of the file.
+int read_palette_line(std::FILE* stream, PaletteLine* line);
+
+// 8-bit intensity to DAC units: the low 8 bits of the number, less their lowest two.
+std::uint8_t to_dac_units(std::int64_t component);
+
+// Reads the palette whose first line is `first_line` (already read from `stream`), in
+// the format that line shows, into `palette` (entries from N on stay as they are).
+// Returns N, or -1 with the reason noted as a build problem when the first line shows
+// none of the formats or the file does not keep to its format.
+int read_palette_in_known_format(Palette* palette, std::FILE* stream, const PaletteLine* first_line);
