@@ -53,7 +53,10 @@ static void draw_palette_entry(std::int16_t i) {
         plot_visible(at, y, colour);
 }
 
-int build_blend_table(std::FILE* source, std::FILE* output) {
+// Flattened: every call the build makes (65,000-odd plot_visible calls with their port
+// writes and stores among them) is inlined where the bodies are at hand, as with link-
+// time optimisation; the calls themselves would cost more than the work they do.
+[[gnu::flatten]] int build_blend_table(std::FILE* source, std::FILE* output) {
     Palette palette;
     const int count = read_source_palette(&palette, source);
     if (count == palette_refused)
