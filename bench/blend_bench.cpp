@@ -1,27 +1,35 @@
-// The blend table's nearest-colour searches for N = 256, the plain exhaustive search
-// beside every path of the project's search.
+// The blend table for N = 256 (the example VGA palette): the plain exhaustive search
+// beside every path of the project's search, the colour cube's preparation, the writer,
+// and the whole table build with the emulated display, per path.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <random>
 
+#include "builder/blend_table_builder.h"
+#include "builder/blend_table_file.h"
 #include "builder/nearest_search.h"
+#include "builder/source_palette.h"
+#include "display/display_builder.h"
+#include "emupc/emupc_inspect.h"
 
 namespace {
 
 constexpr int table_size = 256;
+const char* const palette_file = EXAMPLES_DIRECTORY "/vga-default.txt";
 
-Palette random_palette() {
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> component(0, 63);
-    Palette p{};
-    for (PaletteColor& c : p.colors)
-        c = {static_cast<std::uint8_t>(component(random)), static_cast<std::uint8_t>(component(random)),
-             static_cast<std::uint8_t>(component(random))};
-    return p;
+Palette example_palette() {
+    Palette palette{};
+    std::FILE* file = std::fopen(palette_file, "r");
+    if (file == nullptr || read_source_palette(&palette, file) != table_size) {
+        std::fprintf(stderr, "blend_bench: cannot read %s\n", palette_file);
+        std::exit(1);
+    }
+    std::fclose(file);
+    return palette;
 }
 
-const Palette bench_palette = random_palette();
+const Palette bench_palette = example_palette();
 
 PaletteColor mix_of(PaletteColor a, PaletteColor b) {
     return {static_cast<std::uint8_t>((a.red + b.red) / 2), static_cast<std::uint8_t>((a.green + b.green) / 2),
@@ -44,38 +52,51 @@ PaletteColor mix_of(PaletteColor a, PaletteColor b) {
     return result;
 }
 
-// All 32,640 mixes of a table, one search each.
-void BM_table_plain_reference(benchmark::State& state) {
-    for (auto _ : state)
-        for (int i = 1; i < table_size; ++i)
-            for (int j = 0; j < i; ++j)
-                benchmark::DoNotOptimize(plain_nearest(&bench_palette, table_size,
-                                                       mix_of(bench_palette.colors[i], bench_palette.colors[j])));
+const char* path_name(SearchPath path) {
+    switch (path) {
+    case search_plain: return "plain";
+    case search_sse2: return "sse2";
+    case search_avx2: return "avx2";
+    case search_cube: return "cube";
+    }
+    return "?";
 }
-BENCHMARK(BM_table_plain_reference)->Unit(benchmark::kMillisecond);
 
+// Switches to the benchmark's path for its run; false (and the run skipped) when the
+// CPU lacks it.
 bool use_path(benchmark::State& state) {
-    if (use_search_path(static_cast<SearchPath>(state.range(0))))
+    const auto path = static_cast<SearchPath>(state.range(0));
+    state.SetLabel(path_name(path));
+    if (use_search_path(path))
         return true;
     state.SkipWithError("this CPU does not run the path");
     return false;
 }
 
-// The same with nearest_color, per path.
-void BM_table_nearest_color(benchmark::State& state) {
+// All 32,640 mixes of a table, one search each.
+void BM_mixes_plain_reference(benchmark::State& state) {
+    for (auto _ : state)
+        for (int i = 1; i < table_size; ++i)
+            for (int j = 0; j < i; ++j)
+                benchmark::DoNotOptimize(
+                    plain_nearest(&bench_palette, table_size, mix_of(bench_palette.colors[i], bench_palette.colors[j])));
+}
+BENCHMARK(BM_mixes_plain_reference)->Unit(benchmark::kMicrosecond);
+
+void BM_mixes_nearest_color(benchmark::State& state) {
     if (!use_path(state))
         return;
     for (auto _ : state)
         for (int i = 1; i < table_size; ++i)
             for (int j = 0; j < i; ++j)
-                benchmark::DoNotOptimize(nearest_color(&bench_palette, table_size,
-                                                       mix_of(bench_palette.colors[i], bench_palette.colors[j])));
+                benchmark::DoNotOptimize(
+                    nearest_color(&bench_palette, table_size, mix_of(bench_palette.colors[i], bench_palette.colors[j])));
     use_search_path(fastest_search_path());
 }
-BENCHMARK(BM_table_nearest_color)->DenseRange(search_plain, search_avx2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_mixes_nearest_color)->DenseRange(search_plain, search_avx2)->Unit(benchmark::kMicrosecond);
 
-// What the table build runs: one preparation, then every row's mixes, per path.
-void BM_table_rows(benchmark::State& state) {
+// What the table build runs: one preparation, then every row's mixes.
+void BM_mixes_by_rows(benchmark::State& state) {
     if (!use_path(state))
         return;
     std::uint8_t results[table_size];
@@ -88,19 +109,52 @@ void BM_table_rows(benchmark::State& state) {
     }
     use_search_path(fastest_search_path());
 }
-BENCHMARK(BM_table_rows)->DenseRange(search_plain, search_cube)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_mixes_by_rows)->DenseRange(search_plain, search_cube)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
-
-
-namespace {
-void BM_prepare_only(benchmark::State& state) {
-    use_search_path(search_cube);
+void BM_cube_preparation(benchmark::State& state) {
     for (auto _ : state) {
         prepare_blend_search(&bench_palette, table_size);
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_prepare_only)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_cube_preparation)->Unit(benchmark::kMicrosecond);
+
+void BM_write_table_body(benchmark::State& state) {
+    static std::int16_t entries[table_size][table_size];
+    std::int16_t* rows[table_size];
+    for (int r = 0; r < table_size; ++r) {
+        for (int c = 0; c < table_size; ++c)
+            entries[r][c] = static_cast<std::int16_t>((r * 7 + c * 13) % table_size);
+        rows[r] = entries[r];
+    }
+    const BlendTable table{rows, table_size};
+    std::FILE* out = std::fopen("/dev/null", "w");
+    for (auto _ : state)
+        write_blend_table(&table, out);
+    std::fclose(out);
 }
+BENCHMARK(BM_write_table_body)->Unit(benchmark::kMicrosecond);
+
+// The whole build as glazemix runs it, emulated display included, into /dev/null.
+void BM_table_build(benchmark::State& state) {
+    if (!use_path(state))
+        return;
+    emupc::reset();
+    init_display();
+    clear_frame(0);
+    present_frame();
+    std::FILE* source = std::fopen(palette_file, "r");
+    std::FILE* out = std::fopen("/dev/null", "w");
+    for (auto _ : state) {
+        std::rewind(source);
+        build_blend_table(source, out);
+    }
+    std::fclose(out);
+    std::fclose(source);
+    use_search_path(fastest_search_path());
+}
+BENCHMARK(BM_table_build)->DenseRange(search_plain, search_cube)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
 BENCHMARK_MAIN();

@@ -30,7 +30,9 @@ for program in "$fast" "$plain"; do
     echo "Peak memory of $(basename "$program"): $(tail -1 peak.txt) KiB"
 done
 
-hyperfine -N -i --warmup 50 --runs "${RUNS:-500}" \
+# Each run writes a new file; overwriting one costs a file system more (ext4 flushes a
+# file emptied by truncation when it is closed).
+hyperfine -N -i --warmup 50 --runs "${RUNS:-500}" --prepare "rm -f fast.map plain.map" \
     -n "empty process ($empty)" "$empty" \
     -n "glazemix" "$fast palette.txt fast.map" \
     -n "glazemix_plain" "$plain palette.txt plain.map"
