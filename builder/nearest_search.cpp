@@ -2,12 +2,10 @@
 //
 // The plain search visits the entries in order and keeps the first strictly smaller
 // distance. The vector kernels (nearest_search_x86.cpp) reach the same entry through
-// distance x 256 + index keys. The colour cube answers a whole blend table: a distance
-// transform over all 64 x 64 x 64 colours of 6-bit components gives every colour the
-// smallest key min over e of (distance(colour, e) x 256 + e), which is again the
-// nearest entry with the lowest index among equals; each mix is then one lookup.
-// The vector kernels and the cube need every component in 0-63, as the source palette
-// reader delivers them; anything else goes to the plain search.
+// distance x 256 + index keys. The colour cube (color_cube.cpp) answers a whole blend
+// table: it holds every colour's nearest entry, so each mix is one lookup. The kernels
+// and the cube need every component in 0-63, as the source palette reader delivers
+// them; anything else goes to the plain search.
 #include "builder/nearest_search.h"
 
 #include <algorithm>
@@ -44,8 +42,8 @@ static bool cube_ready;
 // lost low bits in the same places. The mix of a and b lies in cell
 // halves[a] + halves[b] + (odd_bits[a] & odd_bits[b]): (x + y) / 2 is
 // x / 2 + y / 2 + (x AND y AND 1), and no sum of halves carries into its neighbour.
-static std::int32_t cube_halves[256];
-static std::int32_t cube_odd_bits[256];
+static std::int32_t cube_halves[palette_entries];
+static std::int32_t cube_odd_bits[palette_entries];
 
 SearchPath fastest_search_path() {
     return search_cube;
