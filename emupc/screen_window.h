@@ -1,6 +1,7 @@
 // The seam between the emulated PC and its window. The window file (SDL2, loaded
-// with dlopen only when a window opens) defines the first four functions; builds
-// without it link screen_window_none.cpp, whose twins say there is no window.
+// with dlopen only when a window is wanted) defines the first five functions;
+// builds without it link screen_window_none.cpp, whose twins say there is no
+// window.
 //
 // Threading: the emulated PC calls window_open, window_close and window_present
 // on the program's thread only. The window may run its own thread for events;
@@ -9,11 +10,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace emupc {
 
 // True when this build can open a window at all.
 bool window_supported();
+
+// The start-up check of VGA_VIDEO=window: loads the window's library and opens
+// the display once. False, with the reason in *why, when no window can be had.
+bool window_can_open(std::string* why);
 
 // The program enters graphics: open (or keep) a window titled `title` for a
 // picture of width x height pixels. False when no window could be opened; the

@@ -5,6 +5,11 @@ namespace emupc {
 
 bool window_supported() { return false; }
 
+bool window_can_open(std::string* why) {
+    *why = "this build has no window support";
+    return false;
+}
+
 bool window_open(const char*, int, int) { return false; }
 
 void window_close() {}

@@ -37,7 +37,7 @@ static ScreenKind choose_screen(const char* video) {
     }
     if (std::strcmp(video, "headless") == 0) return ScreenKind::headless;
     if (std::strcmp(video, "window") == 0) {
-        if (!window_supported()) refuse("VGA_VIDEO", "this build has no window support");
+        if (std::string why; !window_can_open(&why)) refuse("VGA_VIDEO", why);
         return ScreenKind::window;
     }
     refuse("VGA_VIDEO", std::string("'") + video + "' is not window or headless");

@@ -116,7 +116,6 @@ TEST_F(Process, BadSettingsAreRefusedBeforeMainWithOneLine) {
         {{"VGA_KEYS=3x", "VGA_TRACE=" + trace}, "emupc_probe: VGA_KEYS: '3x' is not N or N:C\n"},
         {{"VGA_KEYS=1,", "VGA_TRACE=" + trace}, "emupc_probe: VGA_KEYS: empty item in '1,'\n"},
         {{"VGA_VIDEO=bogus", "VGA_TRACE=" + trace}, "emupc_probe: VGA_VIDEO: 'bogus' is not window or headless\n"},
-        {{"VGA_VIDEO=window", "VGA_TRACE=" + trace}, "emupc_probe: VGA_VIDEO: this build has no window support\n"},
         {{"VGA_TRACE=" + missing_dir_trace},
          "emupc_probe: VGA_TRACE: cannot create '" + missing_dir_trace + "': No such file or directory\n"},
     };
@@ -128,6 +127,19 @@ TEST_F(Process, BadSettingsAreRefusedBeforeMainWithOneLine) {
         EXPECT_FALSE(main_ran()) << c.line;
         EXPECT_FALSE(exists(trace)) << "no file is created: " << c.line;
     }
+}
+
+// Without a display no window can open, whether or not the build has window
+// support: the reason depends on the build.
+TEST_F(Process, WindowWithoutDisplayIsRefusedBeforeMainWithOneLine) {
+    const std::string trace = path("trace.txt");
+    const ProbeRun result = run({"VGA_VIDEO=window", "VGA_TRACE=" + trace}, "gp");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.err.starts_with("emupc_probe: VGA_VIDEO: ")) << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(main_ran());
+    EXPECT_FALSE(exists(trace));
 }
 
 TEST_F(Process, EmptySettingsCountAsUnset) {

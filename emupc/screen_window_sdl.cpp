@@ -1,0 +1,458 @@
+// The window of the emulated PC: an SDL2 window that shows the frames the screen
+// hands over, at a whole-number scale with square pixels, and turns its key
+// presses into keystrokes. libSDL2 is loaded with dlopen when a window is first
+// wanted, so a headless run never maps it; SDL's headers give only the types and
+// prototypes. Every SDL call is made on a thread of the window's own (one per
+// open window, and a short one for the start-up check): the program's thread
+// copies a frame into a triple buffer and goes on, it never waits for the window.
+#include <SDL.h>
+#include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "emupc/screen_window.h"
+
+namespace emupc {
+
+namespace {
+
+constexpr const char* sdl_library = "libSDL2-2.0.so.0";
+
+// The SDL functions the window uses, bound by name from the loaded library.
+struct SdlFunctions {
+    decltype(&SDL_SetHintWithPriority) SetHintWithPriority;
+    decltype(&SDL_Init) Init;
+    decltype(&SDL_Quit) Quit;
+    decltype(&SDL_GetError) GetError;
+    decltype(&SDL_GetDisplayUsableBounds) GetDisplayUsableBounds;
+    decltype(&SDL_GetWindowDisplayIndex) GetWindowDisplayIndex;
+    decltype(&SDL_CreateWindow) CreateWindow;
+    decltype(&SDL_DestroyWindow) DestroyWindow;
+    decltype(&SDL_SetWindowSize) SetWindowSize;
+    decltype(&SDL_SetWindowPosition) SetWindowPosition;
+    decltype(&SDL_ShowWindow) ShowWindow;
+    decltype(&SDL_CreateRenderer) CreateRenderer;
+    decltype(&SDL_DestroyRenderer) DestroyRenderer;
+    decltype(&SDL_RenderSetLogicalSize) RenderSetLogicalSize;
+    decltype(&SDL_RenderSetIntegerScale) RenderSetIntegerScale;
+    decltype(&SDL_SetRenderDrawColor) SetRenderDrawColor;
+    decltype(&SDL_RenderClear) RenderClear;
+    decltype(&SDL_RenderCopy) RenderCopy;
+    decltype(&SDL_RenderPresent) RenderPresent;
+    decltype(&SDL_CreateTexture) CreateTexture;
+    decltype(&SDL_DestroyTexture) DestroyTexture;
+    decltype(&SDL_SetTextureScaleMode) SetTextureScaleMode;
+    decltype(&SDL_UpdateTexture) UpdateTexture;
+    decltype(&SDL_WaitEventTimeout) WaitEventTimeout;
+    decltype(&SDL_PollEvent) PollEvent;
+};
+constinit SdlFunctions sdl{};
+constinit bool sdl_loaded = false;
+
+template <typename Function>
+bool bind(void* library, Function& function, const char* name, std::string* why) {
+    void* address = dlsym(library, name);
+    function = reinterpret_cast<Function>(address);
+    if (!address) *why = std::string(sdl_library) + " has no " + name;
+    return address != nullptr;
+}
+
+// On the program's thread, before any window thread exists.
+bool load_sdl(std::string* why) {
+    if (sdl_loaded) return true;
+    void* library = dlopen(sdl_library, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        *why = dlerror();
+        return false;
+    }
+    sdl_loaded = bind(library, sdl.SetHintWithPriority, "SDL_SetHintWithPriority", why) &&
+                 bind(library, sdl.Init, "SDL_Init", why) && bind(library, sdl.Quit, "SDL_Quit", why) &&
+                 bind(library, sdl.GetError, "SDL_GetError", why) &&
+                 bind(library, sdl.GetDisplayUsableBounds, "SDL_GetDisplayUsableBounds", why) &&
+                 bind(library, sdl.GetWindowDisplayIndex, "SDL_GetWindowDisplayIndex", why) &&
+                 bind(library, sdl.CreateWindow, "SDL_CreateWindow", why) &&
+                 bind(library, sdl.DestroyWindow, "SDL_DestroyWindow", why) &&
+                 bind(library, sdl.SetWindowSize, "SDL_SetWindowSize", why) &&
+                 bind(library, sdl.SetWindowPosition, "SDL_SetWindowPosition", why) &&
+                 bind(library, sdl.ShowWindow, "SDL_ShowWindow", why) &&
+                 bind(library, sdl.CreateRenderer, "SDL_CreateRenderer", why) &&
+                 bind(library, sdl.DestroyRenderer, "SDL_DestroyRenderer", why) &&
+                 bind(library, sdl.RenderSetLogicalSize, "SDL_RenderSetLogicalSize", why) &&
+                 bind(library, sdl.RenderSetIntegerScale, "SDL_RenderSetIntegerScale", why) &&
+                 bind(library, sdl.SetRenderDrawColor, "SDL_SetRenderDrawColor", why) &&
+                 bind(library, sdl.RenderClear, "SDL_RenderClear", why) &&
+                 bind(library, sdl.RenderCopy, "SDL_RenderCopy", why) &&
+                 bind(library, sdl.RenderPresent, "SDL_RenderPresent", why) &&
+                 bind(library, sdl.CreateTexture, "SDL_CreateTexture", why) &&
+                 bind(library, sdl.DestroyTexture, "SDL_DestroyTexture", why) &&
+                 bind(library, sdl.SetTextureScaleMode, "SDL_SetTextureScaleMode", why) &&
+                 bind(library, sdl.UpdateTexture, "SDL_UpdateTexture", why) &&
+                 bind(library, sdl.WaitEventTimeout, "SDL_WaitEventTimeout", why) &&
+                 bind(library, sdl.PollEvent, "SDL_PollEvent", why);
+    if (!sdl_loaded) dlclose(library);
+    return sdl_loaded;
+}
+
+const char* setting(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : nullptr;
+}
+
+// SDL's video drivers for the displays the environment names, and those names
+// for a message. Left to itself SDL would try every driver it has: the Wayland
+// library then complains on stderr when it finds no runtime directory, and
+// where no display is there SDL settles for a driver that shows nothing.
+std::string display_drivers(std::string* displays) {
+    std::string drivers;
+    if (const char* x11 = setting("DISPLAY")) {
+        drivers = "x11";
+        *displays = std::string("DISPLAY=") + x11;
+    }
+    if (const char* wayland = setting("WAYLAND_DISPLAY")) {
+        drivers += drivers.empty() ? "wayland" : ",wayland";
+        *displays += (displays->empty() ? "WAYLAND_DISPLAY=" : " or WAYLAND_DISPLAY=") + std::string(wayland);
+    }
+    return drivers;
+}
+
+// SDL's own signal handlers would turn Ctrl-C into a quit event; the emulated PC
+// leaves the signals to the terminal keyboard and their default actions. A
+// driver the user chose with SDL_VIDEODRIVER is SDL's to try.
+bool start_sdl(std::string* why) {
+    sdl.SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+    std::string displays;
+    if (!setting("SDL_VIDEODRIVER")) {
+        const std::string drivers = display_drivers(&displays);
+        if (drivers.empty()) {
+            *why = "no display (DISPLAY and WAYLAND_DISPLAY are unset)";
+            return false;
+        }
+        sdl.SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
+    }
+    if (sdl.Init(SDL_INIT_VIDEO) == 0) return true;
+    *why = displays.empty() ? sdl.GetError() : "cannot reach the display " + displays;
+    sdl.Quit();
+    return false;
+}
+
+// Closing the window, or Ctrl-C or Ctrl-Break in it, is the Ctrl-Break of this
+// PC: the program ends as Ctrl-C in the terminal ends it, by SIGINT's default
+// action (status 130 in a shell), after the terminal keyboard's handler, if
+// there is one, has put the terminal's settings back. Files keep what the program had
+// written. An ignored SIGINT (a job started in the background) does not keep it
+// running: the user asked for the end.
+void break_program() {
+    struct sigaction current {};
+    sigaction(SIGINT, nullptr, &current);
+    if (current.sa_handler == SIG_IGN) signal(SIGINT, SIG_DFL);
+    kill(getpid(), SIGINT);  // taken by the program's thread: this one blocks it
+}
+
+// Starts a thread of the window's that takes no asynchronous signals: they stay
+// with the program's thread, as on the single-threaded machine emulated here.
+template <typename Function, typename... Arguments>
+std::thread start_thread(Function function, Arguments... arguments) {
+    constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
+    sigset_t held;
+    sigfillset(&held);
+    for (int fault : fault_signals) sigdelset(&held, fault);
+    sigset_t previous;
+    pthread_sigmask(SIG_SETMASK, &held, &previous);
+    std::thread thread(function, arguments...);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return thread;
+}
+
+// Keystrokes as the DOS keyboard gives them.
+constexpr std::uint8_t backspace_code = 8;
+constexpr std::uint8_t tab_code = 9;
+constexpr std::uint8_t enter_code = 13;
+constexpr std::uint8_t escape_code = 27;
+constexpr unsigned ascii_end = 0x80;
+constexpr std::uint8_t extended_key_code = 0;  // read first; the key's scan code follows
+
+struct ExtendedKey {
+    SDL_Scancode key;
+    std::uint8_t scan_code;
+};
+constexpr ExtendedKey extended_keys[] = {
+    {SDL_SCANCODE_F1, 0x3B},     {SDL_SCANCODE_F2, 0x3C},       {SDL_SCANCODE_F3, 0x3D},    {SDL_SCANCODE_F4, 0x3E},
+    {SDL_SCANCODE_F5, 0x3F},     {SDL_SCANCODE_F6, 0x40},       {SDL_SCANCODE_F7, 0x41},    {SDL_SCANCODE_F8, 0x42},
+    {SDL_SCANCODE_F9, 0x43},     {SDL_SCANCODE_F10, 0x44},      {SDL_SCANCODE_F11, 0x85},   {SDL_SCANCODE_F12, 0x86},
+    {SDL_SCANCODE_HOME, 0x47},   {SDL_SCANCODE_UP, 0x48},       {SDL_SCANCODE_PAGEUP, 0x49}, {SDL_SCANCODE_LEFT, 0x4B},
+    {SDL_SCANCODE_RIGHT, 0x4D},  {SDL_SCANCODE_END, 0x4F},      {SDL_SCANCODE_DOWN, 0x50},  {SDL_SCANCODE_PAGEDOWN, 0x51},
+    {SDL_SCANCODE_INSERT, 0x52}, {SDL_SCANCODE_DELETE, 0x53},
+};
+
+// Keys that give no text: control codes, and the extended keys as two codes.
+// Characters come with the text input events (a held key repeats both).
+void key_down(const SDL_Keysym& key) {
+    const bool control = (key.mod & KMOD_CTRL) != 0;
+    if (control && (key.sym == SDLK_c || key.scancode == SDL_SCANCODE_PAUSE)) {
+        break_program();
+        return;
+    }
+    if (control && key.sym >= SDLK_a && key.sym <= SDLK_z) {
+        push_window_key(static_cast<std::uint8_t>(key.sym - SDLK_a + 1));  // Ctrl-A is 1
+        return;
+    }
+    switch (key.sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: push_window_key(enter_code); return;
+    case SDLK_ESCAPE: push_window_key(escape_code); return;
+    case SDLK_BACKSPACE: push_window_key(backspace_code); return;
+    case SDLK_TAB: push_window_key(tab_code); return;
+    default: break;
+    }
+    for (const ExtendedKey& extended : extended_keys) {
+        if (extended.key != key.scancode) continue;
+        push_window_key(extended_key_code);
+        push_window_key(extended.scan_code);
+        return;
+    }
+}
+
+// Text arrives as UTF-8; the ASCII characters are the ones with the same code in
+// the PC's character set, the others are dropped.
+void text_input(const char* text) {
+    for (const char* at = text; *at; ++at) {
+        const auto code = static_cast<std::uint8_t>(*at);
+        if (code < ascii_end) push_window_key(code);
+    }
+}
+
+struct Frame {
+    std::vector<std::uint8_t> rgb;
+    int width = 0;
+    int height = 0;
+};
+
+// Triple buffer: the program fills frames[back] and swaps it into `middle`; the
+// window swaps `middle` with frames[front] when it is fresh and shows that. Each
+// side owns its index alone, so no frame is ever read while it is written.
+constexpr unsigned fresh_bit = 4;
+constexpr unsigned frame_index_mask = 3;
+
+enum class Opening : std::uint8_t { pending, opened, failed };
+
+// One open window and its thread.
+struct Window {
+    std::string title;
+    int width = 0;  // the picture's size when the program entered graphics
+    int height = 0;
+
+    std::array<Frame, 3> frames{};
+    unsigned back = 0;   // the program's thread only
+    unsigned front = 1;  // the window's thread only
+    std::atomic<unsigned> middle{2};
+    std::atomic<bool> closing{false};
+
+    std::mutex opening_mutex;
+    std::condition_variable opening_done;
+    Opening opening = Opening::pending;
+
+    std::thread thread;
+};
+
+// A plain pointer: only window_close ends a window, at exit too (see window_open).
+constinit Window* open_window = nullptr;
+
+// The window's SDL objects, on its thread.
+struct View {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int width = 0;  // the texture's picture size; 0 x 0 before the first picture
+    int height = 0;
+    bool has_picture = false;  // false while the registers give no picture: black
+    bool shown = false;
+};
+
+// The largest whole-number scale at which the picture fits a 1024 x 768 screen
+// and the desktop: 360 x 360 shows at 2x, 320 x 200 at 3x.
+int picture_scale(int display, int width, int height) {
+    constexpr int screen_width = 1024;
+    constexpr int screen_height = 768;
+    SDL_Rect desktop{0, 0, screen_width, screen_height};
+    if (display >= 0) sdl.GetDisplayUsableBounds(display, &desktop);
+    const int room_width = std::min(desktop.w, screen_width);
+    const int room_height = std::min(desktop.h, screen_height);
+    return std::max(1, std::min(room_width / width, room_height / height));
+}
+
+void fit_window(View& view, int width, int height) {
+    const int scale = picture_scale(sdl.GetWindowDisplayIndex(view.window), width, height);
+    sdl.SetWindowSize(view.window, width * scale, height * scale);
+    if (!view.shown) sdl.SetWindowPosition(view.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    sdl.RenderSetLogicalSize(view.renderer, width, height);
+}
+
+bool open_view(View& view, const Window& window) {
+    // Hidden until the first frame: the program may yet reprogram the mode the
+    // BIOS set, and the window then appears at the size the program chose.
+    const int width = std::max(window.width, 1);
+    const int height = std::max(window.height, 1);
+    const int scale = picture_scale(0, width, height);
+    view.window = sdl.CreateWindow(window.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   width * scale, height * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (!view.window) return false;
+    view.renderer = sdl.CreateRenderer(view.window, -1, 0);
+    if (!view.renderer) return false;
+    sdl.RenderSetLogicalSize(view.renderer, width, height);
+    sdl.RenderSetIntegerScale(view.renderer, SDL_TRUE);  // a resized window gets borders, never uneven pixels
+    return true;
+}
+
+void close_view(View& view) {
+    if (view.texture) sdl.DestroyTexture(view.texture);
+    if (view.renderer) sdl.DestroyRenderer(view.renderer);
+    if (view.window) sdl.DestroyWindow(view.window);
+    view = View{};
+}
+
+void take_frame(View& view, const Frame& frame) {
+    view.has_picture = frame.width > 0 && frame.height > 0;
+    if (!view.has_picture) return;
+    if (frame.width != view.width || frame.height != view.height) {
+        if (view.texture) sdl.DestroyTexture(view.texture);
+        view.texture = sdl.CreateTexture(view.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                         frame.width, frame.height);
+        if (view.texture) sdl.SetTextureScaleMode(view.texture, SDL_ScaleModeNearest);
+        view.width = frame.width;
+        view.height = frame.height;
+        fit_window(view, frame.width, frame.height);
+    }
+    if (view.texture) sdl.UpdateTexture(view.texture, nullptr, frame.rgb.data(), 3 * frame.width);
+}
+
+void draw(const View& view) {
+    sdl.SetRenderDrawColor(view.renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
+    sdl.RenderClear(view.renderer);
+    if (view.has_picture && view.texture) sdl.RenderCopy(view.renderer, view.texture, nullptr, nullptr);
+    sdl.RenderPresent(view.renderer);
+}
+
+// True when the picture must be drawn again.
+bool handle_event(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT: break_program(); return false;
+    case SDL_KEYDOWN: key_down(event.key.keysym); return false;
+    case SDL_TEXTINPUT: text_input(event.text.text); return false;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) break_program();
+        return event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
+    default: return false;
+    }
+}
+
+void show_frames(Window& window, View& view) {
+    // How long the window sleeps in its event wait: a new frame is on screen at
+    // most this much later.
+    constexpr int event_wait_ms = 4;
+    while (!window.closing.load(std::memory_order_acquire)) {
+        bool redraw = false;
+        SDL_Event event;
+        if (sdl.WaitEventTimeout(&event, event_wait_ms)) {
+            do redraw |= handle_event(event);
+            while (sdl.PollEvent(&event));
+        }
+        if (window.middle.load(std::memory_order_relaxed) & fresh_bit) {
+            window.front = window.middle.exchange(window.front, std::memory_order_acq_rel) & frame_index_mask;
+            take_frame(view, window.frames[window.front]);
+            if (!view.shown) sdl.ShowWindow(view.window);
+            view.shown = true;
+            redraw = true;
+        }
+        if (redraw && view.shown) draw(view);
+    }
+}
+
+void run_window(Window& window) {
+    std::string why;
+    View view;
+    const bool started = start_sdl(&why);
+    const bool opened = started && open_view(view, window);
+    {
+        const std::lock_guard lock(window.opening_mutex);
+        window.opening = opened ? Opening::opened : Opening::failed;
+    }
+    window.opening_done.notify_one();
+    if (opened) show_frames(window, view);
+    close_view(view);
+    if (started) sdl.Quit();
+}
+
+}  // namespace
+
+bool window_supported() { return true; }
+
+bool window_can_open(std::string* why) {
+    bool started = false;
+    if (load_sdl(why)) {
+        std::thread check = start_thread([&] {
+            started = start_sdl(why);
+            if (started) sdl.Quit();
+        });
+        check.join();
+    }
+    if (!started) *why = "cannot open a window: " + *why;
+    return started;
+}
+
+bool window_open(const char* title, int width, int height) {
+    std::string why;
+    if (open_window) return true;
+    if (!load_sdl(&why)) return false;
+    auto window = std::make_unique<Window>();
+    window->title = title;
+    window->width = width;
+    window->height = height;
+    window->thread = start_thread(run_window, std::ref(*window));
+    std::unique_lock lock(window->opening_mutex);
+    window->opening_done.wait(lock, [&] { return window->opening != Opening::pending; });
+    const bool opened = window->opening == Opening::opened;
+    lock.unlock();
+    if (!opened) {
+        window->thread.join();
+        return false;
+    }
+    open_window = window.release();
+    // The window's thread must be stopped before the libraries that SDL loaded
+    // tear down at exit, and exit handlers run last registered first: so one
+    // more after each opening, which has loaded them.
+    std::atexit(window_close);
+    return true;
+}
+
+void window_close() {
+    if (!open_window) return;
+    open_window->closing.store(true, std::memory_order_release);
+    open_window->thread.join();
+    delete open_window;
+    open_window = nullptr;
+}
+
+void window_present(const std::uint8_t* rgb, int width, int height) {
+    if (!open_window) return;
+    Window& window = *open_window;
+    Frame& frame = window.frames[window.back];
+    frame.rgb.assign(rgb, rgb + static_cast<std::size_t>(3) * width * height);
+    frame.width = width;
+    frame.height = height;
+    window.back = window.middle.exchange(window.back | fresh_bit, std::memory_order_acq_rel) & frame_index_mask;
+}
+
+}  // namespace emupc
