@@ -438,7 +438,9 @@ bool window_open(const char* title, int width, int height) {
 }
 
 void window_close() {
-    if (!open_window) return;
+    // Xlib ends the process from the window's own thread when the display goes
+    // away; the exit then goes on without waiting for that thread.
+    if (!open_window || open_window->thread.get_id() == std::this_thread::get_id()) return;
     open_window->closing.store(true, std::memory_order_release);
     open_window->thread.join();
     delete open_window;

@@ -37,7 +37,8 @@ pid_t start_process(const Launch& launch) {
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     if (!launch.directory.empty()) posix_spawn_file_actions_addchdir_np(&files, launch.directory.c_str());
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    if (launch.input >= 0) posix_spawn_file_actions_adddup2(&files, launch.input, 0);
+    else posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&files, 1, launch.output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&files, 2, launch.error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     return spawn(launch.arguments, launch.environment, &files);

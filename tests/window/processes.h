@@ -15,9 +15,10 @@ struct Launch {
     std::string directory;                 // working directory; "" for the test's own
     std::string output_path;               // standard output and error go to files here
     std::string error_path;
+    int input = -1;  // standard input: this descriptor, or /dev/null when -1
 };
 
-// Standard input is /dev/null. -1 when the program could not be started.
+// -1 when the program could not be started.
 pid_t start_process(const Launch& launch);
 
 // The wait status, or nothing when the process has not ended by the deadline

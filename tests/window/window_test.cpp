@@ -2,6 +2,7 @@
 // program's own screenshot at a whole-number scale, its keys are keystrokes, and
 // closing it ends the program as Ctrl-Break does. Also the start-up check of
 // VGA_VIDEO=window and the promise that a headless run never loads SDL.
+#include <fcntl.h>
 #include <png.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -37,6 +38,9 @@ struct Program {
 void PrintTo(const Program& program, std::ostream* out) { *out << program.title; }
 constexpr Program glazemix{"glazemix", GLAZEMIX_PROGRAM, true, 2};  // 360 x 360
 constexpr Program mapview{"mapview", MAPVIEW_PROGRAM, false, 3};    // 320 x 200
+// The emulated PC's test program: it sets mode 13h, draws, reads keys and prints
+// their codes, sets mode 03h, as its second argument spells.
+constexpr Program probe{"emupc_probe", EMUPC_PROBE_PROGRAM, false, 3};
 // A display that names no X server, for runs where no window can open.
 const std::vector<std::string> dead_display = {"DISPLAY=:65000", "SDL_VIDEODRIVER=x11"};
 
@@ -253,10 +257,7 @@ protected:
     static inline std::string no_display_reason;
 };
 
-// The probe program of the emulated PC's tests: it sets mode 13h, then prints the
-// code of every read_key.
 TEST_F(OnDisplay, KeyPressesAreDosKeystrokes) {
-    const Program probe{"emupc_probe", EMUPC_PROBE_PROGRAM, false, 3};
     struct Key {
         const char* name;  // as xdotool names it
         std::vector<int> codes;
@@ -285,6 +286,30 @@ TEST_F(OnDisplay, KeyPressesAreDosKeystrokes) {
     const std::optional<int> status = wait_for_exit(pid, run_timeout);
     EXPECT_TRUE(ended_with(status, 0)) << describe(status);
     EXPECT_EQ(file("stdout.txt"), expected);
+}
+
+// The window goes when the program sets a text mode, and the keyboard is
+// standard input again: the probe waits on it with no window on screen.
+TEST_F(OnDisplay, TextModeClosesTheWindow) {
+    int input[2];
+    ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+    std::vector<std::string> settings = display->environment();
+    settings.push_back("VGA_VIDEO=window");
+    Launch started = launch(probe, settings);
+    started.arguments.insert(started.arguments.end(), {(directory / "marker").string(), "grtr"});
+    started.input = input[0];
+    const pid_t pid = start_process(started);
+    close(input[0]);
+    ASSERT_GT(pid, 0);
+    const std::string window = display->wait_for_window(probe.title);
+    EXPECT_FALSE(window.empty());
+    EXPECT_TRUE(display->press_keys(window, {"w"}));
+    EXPECT_TRUE(display->wait_until_gone(probe.title));
+    EXPECT_EQ(write(input[1], "s", 1), 1);
+    close(input[1]);
+    const std::optional<int> status = wait_for_exit(pid, run_timeout);
+    EXPECT_TRUE(ended_with(status, 0)) << describe(status);
+    EXPECT_EQ(file("stdout.txt"), "read 119\nread 115\n");
 }
 
 class WindowRunTest : public OnDisplay, public testing::WithParamInterface<Program> {};

@@ -177,6 +177,17 @@ std::string VirtualDisplay::wait_for_window(const std::string& title) const {
     return search.output.substr(0, search.output.find('\n'));
 }
 
+bool VirtualDisplay::wait_until_gone(const std::string& title) const {
+    const auto deadline = std::chrono::steady_clock::now() + window_timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const ToolRun search = run_tool({find_in_path("xdotool"), "search", "--onlyvisible", "--name", "^" + title + "$"},
+                                        environment(), tool_timeout);
+        if (search.ended && search.output.empty()) return true;
+        std::this_thread::sleep_for(steady_interval);
+    }
+    return false;
+}
+
 bool VirtualDisplay::grab(const std::string& window, RgbPicture* picture) const {
     const ToolRun dump = run_tool({find_in_path("xwd"), "-id", window, "-silent"}, environment(), tool_timeout);
     std::string why;

@@ -33,6 +33,8 @@ public:
     // The id of the window titled exactly `title`, waited for until it is on
     // screen (xdotool search --sync --onlyvisible); "" when none came in time.
     std::string wait_for_window(const std::string& title) const;
+    // True once no window titled `title` is on screen any more.
+    bool wait_until_gone(const std::string& title) const;
     bool grab(const std::string& window, RgbPicture* picture) const;
     // Grabs until the picture has stayed the same for a while: the program has
     // reached a steady state (a key wait, or frames that repeat).
