@@ -16,19 +16,23 @@ int load_blend_table() {
     std::FILE* file = std::fopen(blend_table_file_name, "r");
     if (file == nullptr)
         return 0;
+    read_blend_table(file);
+    std::fclose(file);
+    return -1;
+}
 
+void read_blend_table(std::FILE* file) {
+    loaded_blend_table = BlendTable{nullptr, 0};
     std::int64_t size = 0;
     if (!read_number(file, &size)) {
         note_map_problem(blend_table_file_name, "no table size at the start; no blend table loaded.");
-        std::fclose(file);
-        return -1;
+        return;
     }
     if (size < 0 || size > largest_table) {
         note_map_problem(blend_table_file_name,
                          "the table size %lld is outside 0 to 256; no blend table loaded.",
                          static_cast<long long>(size));
-        std::fclose(file);
-        return -1;
+        return;
     }
 
     const auto n = static_cast<std::int16_t>(size);
@@ -36,8 +40,7 @@ int load_blend_table() {
     auto** rows = static_cast<std::int16_t**>(std::calloc(static_cast<std::size_t>(n), sizeof(std::int16_t*)));
     if (n > 0 && rows == nullptr) {
         note_map_problem(blend_table_file_name, "not enough memory for the table; none loaded.");
-        std::fclose(file);
-        return -1;
+        return;
     }
     loaded_blend_table.rows = rows;
     bool complete = true;
@@ -60,6 +63,4 @@ int load_blend_table() {
             }
         }
     }
-    std::fclose(file);
-    return -1;
 }

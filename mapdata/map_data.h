@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "display/display.h"
 
@@ -26,8 +27,14 @@ extern ShadeMapSet loaded_shade_maps;
 
 // Reads "GLAZEMIX.MAP" into loaded_blend_table: -1 when read, 0 when it cannot be opened.
 int load_blend_table();
+// Reads a blend table file from `stream` into loaded_blend_table, which is empty when
+// the file gives no usable size.
+void read_blend_table(std::FILE* stream);
 // Reads "PALETTE.MAP", uploads its palette and loads the blend table: -1 when the file was
 // read, 0 when it cannot be opened.
 int load_shade_maps();
+// Reads the content of a "PALETTE.MAP" from `stream` into loaded_shade_maps: -1 when
+// read, 0 when its counts make it unusable (loaded_shade_maps is then empty).
+int read_shade_maps(std::FILE* stream);
 // Frees everything that was loaded, and only that.
 void release_map_data();

@@ -25,7 +25,16 @@ int load_shade_maps() {
         empty_shade_maps();
         return 0;
     }
+    const int usable = read_shade_maps(file);
+    std::fclose(file);
+    if (!usable)
+        return 0;
+    upload_palette(&loaded_shade_maps.palette);
+    load_blend_table();
+    return -1;
+}
 
+int read_shade_maps(std::FILE* file) {
     std::int64_t color_count = 0;
     std::int64_t map_count = 0;
     if (!read_number(file, &color_count) || !read_number(file, &map_count))
@@ -40,7 +49,6 @@ int load_shade_maps() {
             note_map_problem(shade_map_file_name,
                              "the map count %lld is outside -32768 to 32767; the file is not used.",
                              static_cast<long long>(map_count));
-        std::fclose(file);
         empty_shade_maps();
         return 0;
     }
@@ -77,7 +85,8 @@ int load_shade_maps() {
             break;
         }
         set.maps[i] = map;
-        for (std::int16_t j = 0; j < set.color_count; ++j) {
+        // Past the end of the file every read fails alike: the rest stays 0, unread.
+        for (std::int16_t j = 0; j < set.color_count && !std::feof(file); ++j) {
             std::int64_t entry = 0;
             if (!read_number(file, &entry))
                 note_map_problem(shade_map_file_name,
@@ -85,10 +94,6 @@ int load_shade_maps() {
             map[j] = static_cast<std::int16_t>(entry);
         }
     }
-    std::fclose(file);
-
-    upload_palette(&set.palette);
-    load_blend_table();
     return -1;
 }
 
