@@ -2,23 +2,16 @@
 // the screen left in a PNG, nothing on standard output, exit status 255.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <png.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "emupc/emupc_inspect.h"
 #include "viewer_test_support.h"
-
-extern char** environ;
 
 namespace {
 
@@ -26,57 +19,6 @@ using HeadlessRunTest = ViewerTest;
 
 constexpr int screen_width = 320;
 constexpr int screen_height = 200;
-
-struct ProcessResult {
-    int status = -1;  // exit status, or -1 when it did not exit
-    std::string output;
-    std::string errors;
-};
-
-std::string file_text(const char* name) {
-    std::ifstream file(name, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// Runs mapview in the current directory with standard input at its end.
-ProcessResult run_mapview_process(const std::string& keys) {
-    std::vector<std::string> settings;
-    for (char** setting = environ; *setting != nullptr; ++setting)
-        if (std::strncmp(*setting, "VGA_", 4) != 0)
-            settings.emplace_back(*setting);
-    settings.emplace_back("VGA_VIDEO=headless");
-    settings.emplace_back("VGA_KEYS=" + keys);
-    settings.emplace_back("VGA_SCREENSHOT=out.png");
-    std::vector<char*> environment;
-    for (std::string& setting : settings)
-        environment.push_back(setting.data());
-    environment.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string program = MAPVIEW_PATH;
-    std::string ignored = "ignored-argument";
-    char* arguments[] = {program.data(), ignored.data(), nullptr};
-    ProcessResult result;
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environment.data());
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0) << program;
-    if (spawned != 0)
-        return result;
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (WIFEXITED(status))
-        result.status = WEXITSTATUS(status);
-    result.output = file_text("stdout.txt");
-    result.errors = file_text("stderr.txt");
-    return result;
-}
 
 struct Image {
     int width = 0;

@@ -28,6 +28,17 @@ void write_file(const std::string& name, const std::string& text);
 // A complete "GLAZEMIX.MAP" of size n whose entry [r][c] is (r * 7 + c) % n.
 void write_blend_table(int n);
 
+// What a run of the built mapview gave.
+struct ProcessResult {
+    int status = -1;  // exit status, or -1 when it did not exit
+    std::string output;
+    std::string errors;
+};
+
+// Runs the built mapview in the current directory, headless, with keystrokes from the
+// script `keys`, standard input at its end and the screen left in "out.png".
+ProcessResult run_mapview_process(const std::string& keys);
+
 // Messages the map loaders noted, as report_map_problems prints them.
 std::string reported_map_problems();
 
