@@ -42,7 +42,7 @@ constexpr Program mapview{"mapview", MAPVIEW_PROGRAM, false, 3};    // 320 x 200
 // their codes, sets mode 03h, as its second argument spells.
 constexpr Program probe{"emupc_probe", EMUPC_PROBE_PROGRAM, false, 3};
 // A display that names no X server, for runs where no window can open.
-const std::vector<std::string> dead_display = {"DISPLAY=:65000", "SDL_VIDEODRIVER=x11"};
+const std::vector<std::string> dead_display = {"DISPLAY=:65000"};
 
 RgbPicture read_png(const std::string& path) {
     png_image png{};
@@ -178,15 +178,23 @@ protected:
 };
 
 TEST_F(WindowTest, WindowThatCannotOpenIsRefusedAtStartUp) {
-    std::vector<std::string> settings = dead_display;
-    settings.push_back("VGA_VIDEO=window");
-    const std::optional<int> status = run(glazemix, settings);
-    EXPECT_TRUE(ended_with(status, 1)) << describe(status);
-    const std::string errors = file("stderr.txt");
-    EXPECT_TRUE(errors.starts_with("glazemix: VGA_VIDEO: cannot open a window: ")) << errors;
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
-    EXPECT_EQ(file("stdout.txt"), "");
-    EXPECT_FALSE(exists("out.map")) << "refused before the program opened its files";
+    struct Case {
+        std::vector<std::string> settings;
+        std::string line;
+    };
+    const Case cases[] = {
+        {dead_display, "glazemix: VGA_VIDEO: cannot open a window: cannot reach the display DISPLAY=:65000\n"},
+        {{}, "glazemix: VGA_VIDEO: cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are unset)\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> settings = c.settings;
+        settings.push_back("VGA_VIDEO=window");
+        const std::optional<int> status = run(glazemix, settings);
+        EXPECT_TRUE(ended_with(status, 1)) << describe(status);
+        EXPECT_EQ(file("stderr.txt"), c.line);
+        EXPECT_EQ(file("stdout.txt"), "");
+        EXPECT_FALSE(exists("out.map")) << "refused before the program opened its files";
+    }
 }
 
 TEST_F(WindowTest, UnsetFallsBackToHeadlessWhenNoWindowOpens) {
@@ -208,7 +216,7 @@ TEST_F(WindowTest, HeadlessRunsNeverLoadSdl) {
     const Case cases[] = {
         {{"VGA_VIDEO=headless", "DISPLAY=:65000"}, false},
         {{}, false},  // unset, and no display
-        {{"VGA_VIDEO=window", "DISPLAY=:65000", "SDL_VIDEODRIVER=x11"}, true},  // the check sees a load
+        {{"VGA_VIDEO=window", "DISPLAY=:65000"}, true},  // the check sees a load
     };
     for (const Case& c : cases) {
         std::vector<std::string> settings = c.settings;
