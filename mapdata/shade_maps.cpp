@@ -34,6 +34,16 @@ int load_shade_maps() {
     return -1;
 }
 
+// After a failed read: whether the stream stands at its end or at a character no number
+// can begin with, where every later read fails too. A lone sign's failure is not such.
+static bool stream_stuck(std::FILE* file) {
+    const int c = std::getc(file);
+    if (c == EOF)
+        return true;
+    std::ungetc(c, file);
+    return !(c == '+' || c == '-' || (c >= '0' && c <= '9') || c == ' ' || (c >= '\t' && c <= '\r'));
+}
+
 int read_shade_maps(std::FILE* file) {
     std::int64_t color_count = 0;
     std::int64_t map_count = 0;
@@ -75,6 +85,9 @@ int read_shade_maps(std::FILE* file) {
             set.map_count = 0;
         }
     }
+    // Once every read fails alike, the rest stays 0, unread: a huge map count costs
+    // no more than its allocations.
+    bool readable = true;
     const std::int16_t wanted_maps = set.map_count;
     for (std::int16_t i = 0; i < wanted_maps; ++i) {
         // Zeroed: entries from color_count on, and any the file does not supply, are 0.
@@ -85,12 +98,13 @@ int read_shade_maps(std::FILE* file) {
             break;
         }
         set.maps[i] = map;
-        // Past the end of the file every read fails alike: the rest stays 0, unread.
-        for (std::int16_t j = 0; j < set.color_count && !std::feof(file); ++j) {
+        for (std::int16_t j = 0; j < set.color_count && readable; ++j) {
             std::int64_t entry = 0;
-            if (!read_number(file, &entry))
+            if (!read_number(file, &entry)) {
                 note_map_problem(shade_map_file_name,
                                  "entry %d of map %d and the numbers after it are missing; they read as 0.", j, i);
+                readable = !stream_stuck(file);
+            }
             map[j] = static_cast<std::int16_t>(entry);
         }
     }

@@ -1,7 +1,8 @@
 // mapview with map files that are broken in every way it can meet: counts out of range,
 // huge map counts, garbage, blend tables of negative, huge or header-only size. Each run
 // ends normally, in-process and as the built program, with what was loaded released;
-// run under valgrind (and in a sanitized build), the suite shows that nothing leaks.
+// run under valgrind (and in a sanitized build), the suite shows that nothing leaks. And
+// where a broken file's reading stops.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -96,5 +97,27 @@ TEST_P(BrokenMapFilesTest, RunEndsNormallyWithEverythingReleased) {
 
 INSTANTIATE_TEST_SUITE_P(Files, BrokenMapFilesTest, testing::ValuesIn(broken_files),
                          [](const testing::TestParamInfo<BrokenFiles>& files) { return std::string(files.param.name); });
+
+}  // namespace
+
+namespace {
+
+using ShadeMapReadingTest = ViewerTest;
+
+// A failed read that took a lone sign leaves the stream able to read on; one at a letter
+// or at the end does not, and the maps after it stay 0 without being read.
+TEST_F(ShadeMapReadingTest, ReadsOnWhereALaterReadCanStillSucceed) {
+    write_file("maps.txt", "1 4\n1 2 3\n- 5\nx 6\n");
+    std::FILE* file = std::fopen("maps.txt", "r");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(read_shade_maps(file), -1);
+    std::fclose(file);
+    ASSERT_EQ(loaded_shade_maps.map_count, 4);
+    const int first_entries[] = {0, 5, 0, 0};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(loaded_shade_maps.maps[i][0], first_entries[i]) << "map " << i;
+    EXPECT_EQ(reported_map_problems(),
+              "mapview: PALETTE.MAP: entry 0 of map 0 and the numbers after it are missing; they read as 0.\n");
+}
 
 }  // namespace
