@@ -44,6 +44,10 @@ struct DisplayGeometry {
 
 extern DisplayGeometry display_geometry;
 
+// Gives display_geometry a frame buffer of `size` bytes; when memory runs out, says so
+// under the program's name and ends the process, still in text mode.
+void allocate_frame_buffer(const char* program_name);
+
 // Saves the BIOS mode and enters the configuration's graphics mode. Builder: always -1;
 // viewer: -1 when "PALETTE.MAP" was loaded, else 0.
 int init_display();

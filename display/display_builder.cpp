@@ -1,8 +1,6 @@
 // The builder's configuration: a 360 x 360 256-colour mode with chain-4 off (each byte
 // address holds four neighbouring pixels, one per plane) and two pages, so a frame can be
 // copied into the page that is not on screen and then shown by moving the start address.
-#include <cstdio>
-#include <cstdlib>
 
 #include "display/display_builder.h"
 #include "display/pc_services.h"
@@ -65,12 +63,7 @@ int init_display() {
     g.size = g.width * g.height;
     g.bytes_per_row = static_cast<std::int16_t>(g.width / g.planes);
     g.video_window = video_memory;
-    g.frame_buffer = static_cast<FrameBuffer>(std::malloc(static_cast<std::size_t>(g.size)));
-    if (g.frame_buffer == nullptr) {
-        // Still in text mode: nothing to restore.
-        std::fputs("glazemix: not enough memory for the frame buffer.\n", stderr);
-        std::exit(1);
-    }
+    allocate_frame_buffer("glazemix");
     g.saved_mode = bios_get_video_mode();
     bios_set_video_mode(mode_13h);
     unlock_crtc();

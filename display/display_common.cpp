@@ -1,4 +1,6 @@
 // The parts of the display layer that both configurations share.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "display/display.h"
@@ -7,6 +9,15 @@
 #include "mapdata/map_data.h"
 
 DisplayGeometry display_geometry;
+
+void allocate_frame_buffer(const char* program_name) {
+    display_geometry.frame_buffer =
+        static_cast<FrameBuffer>(std::malloc(static_cast<std::size_t>(display_geometry.size)));
+    if (display_geometry.frame_buffer == nullptr) {
+        std::fprintf(stderr, "%s: not enough memory for the frame buffer.\n", program_name);
+        std::exit(1);
+    }
+}
 
 int close_display() {
     release_map_data();

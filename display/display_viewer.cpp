@@ -1,7 +1,5 @@
 // The viewer's configuration: BIOS mode 13h as the BIOS sets it, 320 x 200 with one
 // byte a pixel in one linear page, so the frame buffer and the screen share a layout.
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "display/display.h"
@@ -15,12 +13,7 @@ int init_display() {
     g.height = 200;
     g.size = g.width * g.height;
     g.video_window = video_memory;
-    g.frame_buffer = static_cast<FrameBuffer>(std::malloc(static_cast<std::size_t>(g.size)));
-    if (g.frame_buffer == nullptr) {
-        // Still in text mode: nothing to restore.
-        std::fputs("mapview: not enough memory for the frame buffer.\n", stderr);
-        std::exit(1);
-    }
+    allocate_frame_buffer("mapview");
     g.saved_mode = bios_get_video_mode();
     bios_set_video_mode(mode_13h);
     return static_cast<std::int16_t>(load_shade_maps()) != 0 ? -1 : 0;
