@@ -11,7 +11,7 @@
 #include "builder/nearest_search.h"
 #include "builder/source_palette.h"
 #include "display/display_builder.h"
-#include "emupc/emupc_inspect.h"
+#include "emupc/emupc_testing.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "display/display.h"
-#include "emupc/emupc_inspect.h"
+#include "emupc/emupc_testing.h"
 #include "mapdata/map_data.h"
 #include "viewer/shade_map_viewer.h"
 

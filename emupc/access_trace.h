@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "emupc/emupc_inspect.h"
+#include "emupc/emupc_testing.h"
 
 namespace emupc {
 

@@ -1,6 +1,6 @@
 // State of the emulated VGA adapter and the entry points its register groups share.
 // Internal to the emulated PC: programs see only display/pc_services.h, tests only
-// emupc/emupc_inspect.h.
+// emupc/emupc_testing.h.
 #pragma once
 
 #include <array>

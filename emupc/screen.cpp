@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "emupc/adapter.h"
-#include "emupc/emupc_inspect.h"
+#include "emupc/emupc_testing.h"
 #include "emupc/machine.h"
 #include "emupc/screen.h"
 #include "emupc/screen_window.h"

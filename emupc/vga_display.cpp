@@ -6,7 +6,7 @@
 // preset row scan. In 256-colour mode the attribute palette is bypassed: the
 // byte from memory indexes the DAC directly.
 #include "emupc/adapter.h"
-#include "emupc/emupc_inspect.h"
+#include "emupc/emupc_testing.h"
 #include "emupc/screen.h"
 
 namespace emupc {

@@ -1,6 +1,6 @@
 #include "tools/vga_default_palette_text.h"
 
-#include "emupc/emupc_inspect.h"
+#include "emupc/emupc_testing.h"
 
 std::string vga_default_palette_text() {
     const std::uint8_t* palette = emupc::bios_default_palette();

@@ -12,7 +12,7 @@
 #include "builder/build_problem.h"
 #include "builder/nearest_color.h"
 #include "display/display_builder.h"
-#include "emupc/emupc_inspect.h"
+#include "emupc/emupc_testing.h"
 #include "test_support.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "display/display_builder.h"
-#include "emupc/emupc_inspect.h"
+#include "emupc/emupc_testing.h"
 #include "test_support.h"
 
 namespace {

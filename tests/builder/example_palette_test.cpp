@@ -4,7 +4,7 @@
 #include "builder/source_palette.h"
 #include "display/pc_services.h"
 #include "display/vga_ports.h"
-#include "emupc/emupc_inspect.h"
+#include "emupc/emupc_testing.h"
 #include "test_support.h"
 #include "tools/vga_default_palette_text.h"
 

@@ -4,7 +4,7 @@
 
 #include "builder/run_sequence.h"
 #include "display/display_builder.h"
-#include "emupc/emupc_inspect.h"
+#include "emupc/emupc_testing.h"
 #include "test_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "emupc/emupc_inspect.h"
+#include "emupc/emupc_testing.h"
 #include "mapdata/number_reader.h"
 
 const std::vector<Color8> test_colors = {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "display/pc_services.h"
-#include "emupc/emupc_inspect.h"
+#include "emupc/emupc_testing.h"
 
 namespace {
 

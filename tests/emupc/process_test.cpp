@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "emupc/emupc_inspect.h"
+#include "emupc/emupc_testing.h"
 #include "tests/emupc/probe_picture.h"
 
 namespace {

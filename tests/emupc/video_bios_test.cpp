@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "display/pc_services.h"
-#include "emupc/emupc_inspect.h"
+#include "emupc/emupc_testing.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "emupc/emupc_inspect.h"
+#include "emupc/emupc_testing.h"
 #include "mapdata/map_data.h"
 #include "viewer/shade_map_viewer.h"
 #include "viewer_test_support.h"

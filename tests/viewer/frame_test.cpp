@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "emupc/emupc_inspect.h"
+#include "emupc/emupc_testing.h"
 #include "viewer/shade_map_viewer.h"
 #include "viewer_test_support.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "emupc/emupc_inspect.h"
+#include "emupc/emupc_testing.h"
 #include "viewer_test_support.h"
 
 namespace {

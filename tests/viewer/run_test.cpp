@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "display/vga_ports.h"
-#include "emupc/emupc_inspect.h"
+#include "emupc/emupc_testing.h"
 #include "mapdata/map_data.h"
 #include "viewer/shade_map_viewer.h"
 #include "viewer_test_support.h"

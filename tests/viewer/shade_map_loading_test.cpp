@@ -11,7 +11,7 @@
 #include "display/display.h"
 #include "display/pc_services.h"
 #include "display/vga_ports.h"
-#include "emupc/emupc_inspect.h"
+#include "emupc/emupc_testing.h"
 #include "mapdata/map_data.h"
 #include "viewer_test_support.h"
 

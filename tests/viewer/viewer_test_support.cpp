@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "display/display.h"
-#include "emupc/emupc_inspect.h"
+#include "emupc/emupc_testing.h"
 #include "mapdata/map_data.h"
 #include "mapdata/map_problem.h"
 

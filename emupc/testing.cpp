@@ -1,6 +1,6 @@
 // The frame grabber's view of the adapter for tests.
 #include "emupc/adapter.h"
-#include "emupc/emupc_inspect.h"
+#include "emupc/emupc_testing.h"
 
 namespace emupc {
 

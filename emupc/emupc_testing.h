@@ -1,6 +1,7 @@
 // What the emulated PC shows to tests: a logic analyser's record of every access the
 // program makes, and a frame grabber's view of video memory, registers, DAC, mode,
-// keyboard queue and the picture on screen. Only tests include this header.
+// keyboard queue and the picture on screen. The programs never include this header;
+// tests, benchmarks and the tools that make the examples do.
 #pragma once
 
 #include <cstddef>
