@@ -42,3 +42,11 @@ int read_number(std::FILE* stream, std::int64_t* value, bool* too_large) {
         *too_large = overflow;
     return -1;
 }
+
+int reads_stuck(std::FILE* stream) {
+    const int c = std::getc(stream);
+    if (c == EOF)
+        return -1;
+    std::ungetc(c, stream);
+    return is_white_space(c) || is_digit(c) || c == '-' || c == '+' ? 0 : -1;
+}

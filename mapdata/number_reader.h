@@ -11,3 +11,8 @@
 // character that stopped the read stays unread, so every later read stops there too; the
 // same at end of file.
 int read_number(std::FILE* stream, std::int64_t* value, bool* too_large = nullptr);
+
+// After a failed read: -1 when the stream stands at its end or at a character no number
+// can begin with, so that every later read fails too; 0 after a lone sign, whose
+// follower may still begin a number.
+int reads_stuck(std::FILE* stream);

@@ -34,16 +34,6 @@ int load_shade_maps() {
     return -1;
 }
 
-// After a failed read: whether the stream stands at its end or at a character no number
-// can begin with, where every later read fails too. A lone sign's failure is not such.
-static bool stream_stuck(std::FILE* file) {
-    const int c = std::getc(file);
-    if (c == EOF)
-        return true;
-    std::ungetc(c, file);
-    return !(c == '+' || c == '-' || (c >= '0' && c <= '9') || c == ' ' || (c >= '\t' && c <= '\r'));
-}
-
 int read_shade_maps(std::FILE* file) {
     std::int64_t color_count = 0;
     std::int64_t map_count = 0;
@@ -103,7 +93,7 @@ int read_shade_maps(std::FILE* file) {
             if (!read_number(file, &entry)) {
                 note_map_problem(shade_map_file_name,
                                  "entry %d of map %d and the numbers after it are missing; they read as 0.", j, i);
-                readable = !stream_stuck(file);
+                readable = !reads_stuck(file);
             }
             map[j] = static_cast<std::int16_t>(entry);
         }
