@@ -4,6 +4,7 @@
 
 #include "builder/build_problem.h"
 #include "builder/source_palette.h"
+#include "mapdata/number_reader.h"
 
 constexpr std::int16_t palette_entries = 256;
 constexpr int largest_component = 255;
@@ -12,10 +13,6 @@ static const char read_palette[] = "read palette";
 
 static bool is_blank(int c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
-
-static bool is_decimal_digit(int c) {
-    return c >= '0' && c <= '9';
 }
 
 static int hex_digit_value(int c) {

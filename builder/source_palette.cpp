@@ -13,14 +13,6 @@ constexpr int hex_color_digits = 6;
 
 static const char read_palette[] = "read palette";
 
-static bool is_white_space(int c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-static bool is_decimal_digit(int c) {
-    return c >= '0' && c <= '9';
-}
-
 static bool is_hex_digit(int c) {
     return is_decimal_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -111,7 +103,7 @@ int read_source_palette(Palette* palette, std::FILE* stream) {
         }
         c = std::getc(stream);
     }
-    for (; is_white_space(c); c = std::getc(stream))
+    for (; is_number_space(c); c = std::getc(stream))
         if (c == '\n')
             ++line_number;
 

@@ -1,23 +1,15 @@
 #include "mapdata/number_reader.h"
 
-static bool is_white_space(int c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-static bool is_digit(int c) {
-    return c >= '0' && c <= '9';
-}
-
 int read_number(std::FILE* stream, std::int64_t* value, bool* too_large) {
     int c = std::getc(stream);
-    while (is_white_space(c))
+    while (is_number_space(c))
         c = std::getc(stream);
     bool negative = false;
     if (c == '-' || c == '+') {
         negative = c == '-';
         c = std::getc(stream);
     }
-    if (!is_digit(c)) {
+    if (!is_decimal_digit(c)) {
         // A lone sign is consumed; what follows it stays for the next read.
         if (c != EOF)
             std::ungetc(c, stream);
@@ -27,7 +19,7 @@ int read_number(std::FILE* stream, std::int64_t* value, bool* too_large) {
     std::uint64_t magnitude = 0;
     bool overflow = false;
     constexpr std::uint64_t limit = std::uint64_t{1} << 63;
-    for (; is_digit(c); c = std::getc(stream)) {
+    for (; is_decimal_digit(c); c = std::getc(stream)) {
         const auto digit = static_cast<std::uint64_t>(c - '0');
         if (magnitude > (limit - digit) / 10)
             overflow = true;
@@ -48,5 +40,5 @@ int reads_stuck(std::FILE* stream) {
     if (c == EOF)
         return -1;
     std::ungetc(c, stream);
-    return is_white_space(c) || is_digit(c) || c == '-' || c == '+' ? 0 : -1;
+    return is_number_space(c) || is_decimal_digit(c) || c == '-' || c == '+' ? 0 : -1;
 }

@@ -5,6 +5,14 @@
 #include <cstdint>
 #include <cstdio>
 
+// The white space a read skips before a number, and the digits of one.
+constexpr bool is_number_space(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+constexpr bool is_decimal_digit(int c) {
+    return c >= '0' && c <= '9';
+}
+
 // Reads one number. -1 when one was read: *value receives its low 64 bits, so narrower
 // targets take their low bits from it, and *too_large (if given) tells whether the number
 // lies outside the 64-bit range. 0 when no digit was found: *value is untouched and the
