@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "builder/blend_table_builder.h"
-#include "builder/blend_table_file.h"
-#include "builder/nearest_search.h"
-#include "builder/source_palette.h"
+#include "mapdata/blend_table_writer.h"
+#include "colour/nearest_search.h"
+#include "palette/source_palette.h"
 #include "display/display_builder.h"
 #include "emupc/emupc_testing.h"
 

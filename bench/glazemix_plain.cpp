@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "builder/blend_table_file.h"
-#include "builder/nearest_search.h"
+#include "mapdata/blend_table_writer.h"
+#include "colour/nearest_search.h"
 
 static const Palette* searched_palette;
 static std::int16_t searched_count;
@@ -42,16 +42,14 @@ void nearest_of_row_mixes(std::int16_t row, std::uint8_t* results) {
     }
 }
 
-void release_blend_search() {
+int write_blend_table_header(std::FILE* stream, std::int16_t n) {
+    return std::fprintf(stream, "%hd\r\n\r\n", n) < 0 ? 0 : -1;
 }
 
-void write_blend_table_header(std::FILE* stream, std::int16_t n) {
-    std::fprintf(stream, "%hd\r\n\r\n", n);
-}
-
-void write_blend_table(const BlendTable* table, std::FILE* stream) {
+int write_blend_table(const BlendTable* table, std::FILE* stream) {
     std::fputs("\r\n\r\n", stream);
     for (std::int16_t r = 0; r < table->size; ++r)
         for (std::int16_t c = 0; c < table->size; ++c)
             std::fprintf(stream, "%hd\r\n", table->rows[r][c]);
+    return std::ferror(stream) ? 0 : -1;
 }

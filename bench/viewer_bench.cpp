@@ -12,7 +12,7 @@
 
 #include "display/display.h"
 #include "emupc/emupc_testing.h"
-#include "mapdata/map_data.h"
+#include "display/map_data.h"
 #include "viewer/shade_map_viewer.h"
 
 namespace {

@@ -3,25 +3,18 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "builder/blend_table_file.h"
 #include "builder/build_problem.h"
-#include "builder/nearest_search.h"
-#include "builder/source_palette.h"
+#include "colour/nearest_search.h"
 #include "display/display_builder.h"
 #include "display/pc_services.h"
-#include "mapdata/map_data.h"
+#include "mapdata/blend_table_writer.h"
+#include "palette/palette_refusal.h"
+#include "palette/source_palette.h"
 
 // Entry [r][c] is shown at (c + table_margin, r + table_margin); the palette bars are
 // the first bar_width rows and columns, with a gap of two before the table.
 constexpr std::int16_t table_margin = 6;
 constexpr std::int16_t bar_width = 4;
-constexpr int palette_entries = 256;
-
-static void release_table(BlendTable* table) {
-    for (std::int16_t r = 0; r < table->size; ++r)
-        std::free(table->rows[r]);
-    std::free(table->rows);
-}
 
 // N row pointers, then rows 0 to N-1 of N entries each, left uncleared. Whatever was got
 // is released again when memory runs out; -1 when the whole table is there.
@@ -34,7 +27,7 @@ static int allocate_table(BlendTable* table, std::int16_t n) {
     for (std::int16_t r = 0; r < n; ++r) {
         table->rows[r] = static_cast<std::int16_t*>(std::malloc(entries * sizeof(std::int16_t)));
         if (table->rows[r] == nullptr) {
-            release_table(table);
+            release_blend_table(table);
             return 0;
         }
         table->size = static_cast<std::int16_t>(r + 1);
@@ -59,18 +52,21 @@ static void draw_palette_entry(std::int16_t i) {
 [[gnu::flatten]] int build_blend_table(std::FILE* source, std::FILE* output) {
     Palette palette;
     const int count = read_source_palette(&palette, source);
-    if (count == palette_refused)
+    if (count == palette_refused) {
+        note_build_problem(ProblemFile::source, "read the palette", "%s", palette_refusal());
         return 0;
+    }
     const auto n = static_cast<std::int16_t>(count);
     upload_palette(&palette);
-    write_blend_table_header(output, n);
     // An output that takes not even the header would take no table either.
-    if (std::ferror(output))
+    if (!write_blend_table_header(output, n)) {
+        note_write_problem();
         return 0;
+    }
 
     BlendTable table;
     if (!allocate_table(&table, n)) {
-        note_build_problem(ProblemFile::source, "build a blend table from", "not enough memory for %d rows of %d entries", n, n);
+        note_build_problem(ProblemFile::source, "build the blend table", "not enough memory for %d rows of %d entries", n, n);
         return 0;
     }
     for (std::int16_t i = 0; i < n; ++i) {
@@ -96,12 +92,12 @@ static void draw_palette_entry(std::int16_t i) {
         if (key_pending()) {
             // The keystroke stays queued for the key wait that follows; the file keeps
             // its header alone.
-            release_table(&table);
+            release_blend_table(&table);
             return -1;
         }
     }
-    release_blend_search();
-    write_blend_table(&table, output);
-    release_table(&table);
+    if (!write_blend_table(&table, output))
+        note_write_problem();
+    release_blend_table(&table);
     return -1;
 }

@@ -32,7 +32,7 @@ bool build_problem_noted() {
 void report_build_problem(const char* source_name, const char* output_name) {
     if (problem_action == nullptr)
         return;
-    std::fprintf(stderr, "Couldn't %s %s: %s.\n", problem_action,
-                 problem_file == ProblemFile::source ? source_name : output_name, problem_reason);
+    std::fprintf(stderr, "glazemix: %s: couldn't %s: %s.\n",
+                 problem_file == ProblemFile::source ? source_name : output_name, problem_action, problem_reason);
     problem_action = nullptr;
 }

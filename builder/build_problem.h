@@ -5,13 +5,13 @@
 // The file a problem is about, named in its message.
 enum class ProblemFile { source, output };
 
-// Keeps the first problem: which file, what could not be done with it ("read palette")
-// and why.
+// Keeps the first problem: which file, what could not be done with it ("read the
+// palette") and why.
 void note_build_problem(ProblemFile file, const char* failed_action, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 // A write to the output file (or its flush or close) failed: notes why, from errno.
 void note_write_problem();
 bool build_problem_noted();
-// Prints "Couldn't <failed action> <file name>: <why>." on standard error and forgets
-// the problem.
+// Prints "glazemix: <file name>: couldn't <failed action>: <why>." on standard error
+// and forgets the problem.
 void report_build_problem(const char* source_name, const char* output_name);

@@ -6,18 +6,7 @@
 
 #include <cstdint>
 
-// One DAC colour; 0-63 per component in a well-formed palette.
-struct PaletteColor {
-    std::uint8_t red;
-    std::uint8_t green;
-    std::uint8_t blue;
-};
-
-// 256 colours as 768 consecutive bytes, entry 0 first.
-struct Palette {
-    PaletteColor colors[256];
-};
-static_assert(sizeof(Palette) == 768);
+#include "mapdata/map_types.h"
 
 // One register setting; `port` also chooses how write_vga_register reaches it.
 struct VgaRegister {

@@ -5,7 +5,7 @@
 #include "display/display.h"
 #include "display/pc_services.h"
 #include "display/vga_ports.h"
-#include "mapdata/map_data.h"
+#include "display/map_data.h"
 
 int init_display() {
     DisplayGeometry& g = display_geometry;

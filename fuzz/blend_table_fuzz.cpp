@@ -1,6 +1,6 @@
-// The blend table file reader, through the stream entry load_blend_table uses.
+// The blend table file reader, as the viewer's loader uses it.
 #include "fuzz_input.h"
-#include "mapdata/map_data.h"
+#include "mapdata/blend_table_reader.h"
 #include "mapdata/map_problem.h"
 
 // Where the entries go, so that reading them is not left out.
@@ -8,10 +8,10 @@ static volatile std::int64_t entries_read;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::FILE* stream = stream_over(data, size);
-    read_blend_table(stream);
+    BlendTable table;
+    read_blend_table(stream, "GLAZEMIX.MAP", &table);
     std::fclose(stream);
 
-    const BlendTable& table = loaded_blend_table;
     fuzz_check(table.size >= 0 && table.size <= 256, "the size lies in 0 to 256");
     fuzz_check(table.size == 0 || table.rows != nullptr, "a table of rows has its row table");
     std::int64_t sum = 0;
@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             sum += table.rows[r][c];
     }
     entries_read = sum;
-    release_map_data();
-    fuzz_check(loaded_blend_table.rows == nullptr && loaded_blend_table.size == 0, "release empties the table");
+    release_blend_table(&table);
+    fuzz_check(table.rows == nullptr && table.size == 0, "release empties the table");
     report_quietly(report_map_problems);
     return 0;
 }

@@ -1,16 +1,16 @@
-// The "PALETTE.MAP" reader, through the stream entry load_shade_maps uses.
+// The "PALETTE.MAP" reader, as the viewer's loader uses it.
 #include <cstring>
 
 #include "fuzz_input.h"
-#include "mapdata/map_data.h"
+#include "mapdata/shade_map_reader.h"
 #include "mapdata/map_problem.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::FILE* stream = stream_over(data, size);
-    const int usable = read_shade_maps(stream);
+    static ShadeMapSet set;
+    const int usable = read_shade_maps(stream, "PALETTE.MAP", &set);
     std::fclose(stream);
 
-    const ShadeMapSet& set = loaded_shade_maps;
     if (!usable)
         fuzz_check(set.color_count == 0 && set.map_count == 0 && set.maps == nullptr, "a refused file loads nothing");
     fuzz_check(set.color_count >= 0 && set.color_count <= 256, "the colour count lies in 0 to 256");
@@ -27,9 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz_check(std::memcmp(set.maps[i] + set.color_count, zeros, sizeof(std::int16_t) * (256 - set.color_count)) == 0,
                        "map entries from the colour count on are 0");
     }
-    release_map_data();
-    fuzz_check(loaded_shade_maps.maps == nullptr, "release frees the maps");
-    loaded_shade_maps = ShadeMapSet{};
+    release_shade_maps(&set);
+    fuzz_check(set.maps == nullptr, "release frees the maps");
+    set = ShadeMapSet{};
     report_quietly(report_map_problems);
     return 0;
 }

@@ -1,12 +1,12 @@
 // The source palette reader, in the builder's own format and in those it recognises.
 #include <cstring>
 
-#include "builder/build_problem.h"
-#include "builder/source_palette.h"
 #include "fuzz_input.h"
+#include "palette/palette_refusal.h"
+#include "palette/source_palette.h"
 
 static void report_problem() {
-    report_build_problem("palette", "table");
+    std::fprintf(stderr, "palette: %s\n", palette_refusal());
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(stream);
 
     fuzz_check(count == palette_refused || (count >= 0 && count <= 256), "the count lies in 0 to 256");
-    fuzz_check((count == palette_refused) == build_problem_noted(), "a problem is noted exactly when refused");
+    fuzz_check((count == palette_refused) == (palette_refusal()[0] != '\0'), "a problem is noted exactly when refused");
     const int black_from = count == palette_refused ? 0 : count;
     for (int i = 0; i < 256; ++i) {
         const PaletteColor& color = palette.colors[i];

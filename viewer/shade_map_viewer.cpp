@@ -4,7 +4,7 @@
 
 #include "display/display.h"
 #include "display/pc_services.h"
-#include "mapdata/map_data.h"
+#include "display/map_data.h"
 #include "mapdata/map_problem.h"
 
 // A map holds 256 entries; its row shows the first 250.

@@ -1,6 +1,8 @@
 // The nearest-colour search, the blend table build and the file it writes.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <iterator>
 #include <random>
@@ -8,9 +10,9 @@
 #include <vector>
 
 #include "builder/blend_table_builder.h"
-#include "builder/blend_table_file.h"
+#include "mapdata/blend_table_writer.h"
 #include "builder/build_problem.h"
-#include "builder/nearest_color.h"
+#include "colour/nearest_search.h"
 #include "display/display_builder.h"
 #include "emupc/emupc_testing.h"
 #include "test_support.h"
@@ -157,7 +159,7 @@ TEST_F(BlendTableBuild, RefusedPaletteComputesAndWritesNothing) {
     testing::internal::CaptureStderr();
     report_build_problem("p.txt", "p.map");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Couldn't read palette p.txt: the colour count 300 is outside 0 to 256.\n");
+              "glazemix: p.txt: couldn't read the palette: the colour count 300 is outside 0 to 256.\n");
 }
 
 // A stream that takes no write, as a file opened only for reading.
@@ -178,19 +180,20 @@ TEST_F(BlendTableBuild, OutputThatTakesNoHeaderComputesNothing) {
     std::FILE* out = unwritable_stream(scratch);
     EXPECT_EQ(build_blend_table(in, out), 0);
     EXPECT_EQ(emupc::keyboard_calls(), 0) << "no row was computed";
-    EXPECT_EQ(reported_build_problem(), "Couldn't write p.map: Bad file descriptor.\n");
+    EXPECT_EQ(reported_build_problem(), "glazemix: p.map: couldn't write: Bad file descriptor.\n");
     std::fclose(in);
     std::fclose(out);
 }
 
-TEST_F(BlendTableBuild, FailedBodyWriteIsNoted) {
+TEST_F(BlendTableBuild, FailedBodyWriteIsTold) {
     ScratchDirectory scratch;
     std::int16_t row[2] = {0, 1};
     std::int16_t* rows[2] = {row, row};
     const BlendTable table{rows, 2};
     std::FILE* out = unwritable_stream(scratch);
-    write_blend_table(&table, out);
-    EXPECT_EQ(reported_build_problem(), "Couldn't write p.map: Bad file descriptor.\n");
+    errno = 0;
+    EXPECT_EQ(write_blend_table(&table, out), 0);
+    EXPECT_EQ(errno, EBADF);
     std::fclose(out);
 }
 

@@ -1,7 +1,7 @@
 // The example palette shipped with the builder stays what the BIOS loads.
 #include <gtest/gtest.h>
 
-#include "builder/source_palette.h"
+#include "palette/source_palette.h"
 #include "display/pc_services.h"
 #include "display/vga_ports.h"
 #include "emupc/emupc_testing.h"

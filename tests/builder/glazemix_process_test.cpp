@@ -128,7 +128,7 @@ TEST_F(GlazemixProcess, RefusedPaletteIsReportedAfterTheModeIsBack) {
     const Outcome o = run({"pal.txt", "out.map"}, {"VGA_TRACE=trace.txt"});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, "Couldn't read palette pal.txt: the colour count 300 is outside 0 to 256.\n");
+    EXPECT_EQ(o.err, "glazemix: pal.txt: couldn't read the palette: the colour count 300 is outside 0 to 256.\n");
     EXPECT_EQ(file_contents(scratch.path("out.map")), "");
     // No key wait: the trace ends with the mode set back, with no keyboard access.
     const std::string trace = file_contents(scratch.path("trace.txt"));
@@ -145,7 +145,7 @@ TEST_F(GlazemixProcess, FailedWriteIsReportedAfterTheModeIsBack) {
         const Outcome o = run({"pal.txt", "/dev/full"}, {keys, "VGA_TRACE=trace.txt"});
         EXPECT_EQ(o.status, 1);
         EXPECT_EQ(o.out, "");
-        EXPECT_EQ(o.err, "Couldn't write /dev/full: No space left on device.\n");
+        EXPECT_EQ(o.err, "glazemix: /dev/full: couldn't write: No space left on device.\n");
         const std::string trace = file_contents(scratch.path("trace.txt"));
         EXPECT_TRUE(trace.ends_with("bios set 03\n")) << trace.substr(trace.size() - std::min<std::size_t>(trace.size(), 80));
     }

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "builder/build_scratch.h"
-#include "builder/nearest_search.h"
+#include "colour/nearest_search.h"
 
 namespace {
 
@@ -200,21 +199,6 @@ TEST_P(EverySearchPath, ARowWritesItsColumnsAndNothingElse) {
             ASSERT_EQ(results[j], again[j]) << "row " << row << ", column " << j << " was not written";
         for (int j = row; j < 257; ++j)
             ASSERT_EQ(results[j], 0xAB) << "row " << row << " wrote column " << j;
-    }
-}
-
-TEST_P(EverySearchPath, RowsStayExactOnceTheCubeIsGivenUp) {
-    // The table writer reuses the cube's memory after release_blend_search.
-    const Palette palette = random_palette(71, 63);
-    prepare_blend_search(&palette, 256);
-    release_blend_search();
-    std::memset(build_scratch.table_text, 0xAB, sizeof build_scratch.table_text);
-    std::uint8_t results[256];
-    for (int row : {1, 100, 255}) {
-        nearest_of_row_mixes(static_cast<std::int16_t>(row), results);
-        for (int j = 0; j < row; ++j)
-            ASSERT_EQ(results[j], reference_nearest(palette, 256, mix_of(palette.colors[row], palette.colors[j])))
-                << "row " << row << ", column " << j;
     }
 }
 

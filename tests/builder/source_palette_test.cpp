@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "builder/build_problem.h"
-#include "builder/source_palette.h"
+#include "palette/palette_refusal.h"
+#include "palette/source_palette.h"
 #include "test_support.h"
 
 namespace {
@@ -123,32 +123,27 @@ TEST(SourcePalette, MissingComponentsRepeatTheLastNumberRead) {
 TEST(SourcePalette, RefusesCountsOutsideTheTable) {
     const struct {
         const char* text;
-        const char* message;
+        const char* message;  // the reason given
     } cases[] = {
-        {"300 1 2 3", "Couldn't read palette pal.txt: the colour count 300 is outside 0 to 256.\n"},
-        {"257", "Couldn't read palette pal.txt: the colour count 257 is outside 0 to 256.\n"},
-        {"-1 1 2 3", "Couldn't read palette pal.txt: the colour count -1 is outside 0 to 256.\n"},
+        {"300 1 2 3", "the colour count 300 is outside 0 to 256"},
+        {"257", "the colour count 257 is outside 0 to 256"},
+        {"-1 1 2 3", "the colour count -1 is outside 0 to 256"},
         // Not 2, as a 32-bit read would make it.
-        {"4294967298", "Couldn't read palette pal.txt: the colour count 4294967298 is outside 0 to 256.\n"},
-        {"65538", "Couldn't read palette pal.txt: the colour count 65538 is outside 0 to 256.\n"},
-        {"123456789012345678901234567890", "Couldn't read palette pal.txt: the colour count is outside 0 to 256.\n"},
-        {"", "Couldn't read palette pal.txt: it is empty.\n"},
-        {"  \n\n", "Couldn't read palette pal.txt: it is empty.\n"},
-        {"- 5", "Couldn't read palette pal.txt: it does not begin with a colour count.\n"},
+        {"4294967298", "the colour count 4294967298 is outside 0 to 256"},
+        {"65538", "the colour count 65538 is outside 0 to 256"},
+        {"123456789012345678901234567890", "the colour count is outside 0 to 256"},
+        {"", "it is empty"},
+        {"  \n\n", "it is empty"},
+        {"- 5", "it does not begin with a colour count"},
         {"red 1 2 3",
-         "Couldn't read palette pal.txt: it does not begin with a colour count, and it is no JASC-PAL, GIMP or hex "
-         "palette.\n"},
+         "it does not begin with a colour count, and it is no JASC-PAL, GIMP or hex palette"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const ReadResult r = read_text(c.text);
         EXPECT_EQ(r.count, palette_refused);
         expect_black_from(r.palette, 0);
-        ASSERT_TRUE(build_problem_noted());
-        testing::internal::CaptureStderr();
-        report_build_problem("pal.txt", "pal.map");
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
-        EXPECT_FALSE(build_problem_noted());
+        EXPECT_STREQ(palette_refusal(), c.message);
     }
 }
 
@@ -234,7 +229,7 @@ TEST(SourcePaletteFormats, EveryFormatReadsAsTheSamePalette) {
         const ReadResult r = read_text(file);
         EXPECT_EQ(r.count, static_cast<int>(test_colors.size()));
         EXPECT_EQ(std::memcmp(&r.palette, &expected, sizeof expected), 0) << "palettes differ";
-        EXPECT_FALSE(build_problem_noted());
+        EXPECT_STREQ(palette_refusal(), "");
     }
 }
 
@@ -314,9 +309,7 @@ TEST(SourcePaletteFormats, FilesBreakingTheirFormatAreRefused) {
         const ReadResult r = read_text(c.text);
         EXPECT_EQ(r.count, palette_refused);
         expect_black_from(r.palette, 0);
-        testing::internal::CaptureStderr();
-        report_build_problem("pal.gpl", "pal.map");
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("Couldn't read palette pal.gpl: ") + c.reason + ".\n");
+        EXPECT_STREQ(palette_refusal(), c.reason);
     }
 }
 

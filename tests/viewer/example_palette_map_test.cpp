@@ -8,7 +8,7 @@
 #include <string>
 
 #include "display/display.h"
-#include "mapdata/map_data.h"
+#include "display/map_data.h"
 #include "viewer_test_support.h"
 
 namespace {

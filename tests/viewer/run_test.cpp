@@ -8,7 +8,7 @@
 
 #include "display/vga_ports.h"
 #include "emupc/emupc_testing.h"
-#include "mapdata/map_data.h"
+#include "display/map_data.h"
 #include "viewer/shade_map_viewer.h"
 #include "viewer_test_support.h"
 

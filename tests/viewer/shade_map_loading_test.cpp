@@ -12,7 +12,7 @@
 #include "display/pc_services.h"
 #include "display/vga_ports.h"
 #include "emupc/emupc_testing.h"
-#include "mapdata/map_data.h"
+#include "display/map_data.h"
 #include "viewer_test_support.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "display/display.h"
 #include "emupc/emupc_testing.h"
-#include "mapdata/map_data.h"
+#include "display/map_data.h"
 #include "mapdata/map_problem.h"
 
 std::string to_text(const ShadeMapFile& file) {

@@ -1,15 +1,12 @@
-#include "builder/palette_formats.h"
+#include "palette/text_formats.h"
 
 #include <cstring>
 
-#include "builder/build_problem.h"
-#include "builder/source_palette.h"
+#include "palette/palette_refusal.h"
+#include "palette/source_palette.h"
 #include "mapdata/number_reader.h"
 
-constexpr std::int16_t palette_entries = 256;
 constexpr int largest_component = 255;
-
-static const char read_palette[] = "read palette";
 
 static bool is_blank(int c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
@@ -96,13 +93,13 @@ static int take_color(const char** text, PaletteColor* color) {
 }
 
 static int refuse_color_line(const PaletteLine* line) {
-    note_build_problem(ProblemFile::source, read_palette, "line %d is not a colour of red, green and blue 0 to 255",
+    note_palette_refusal("line %d is not a colour of red, green and blue 0 to 255",
                        static_cast<int>(line->number));
     return palette_refused;
 }
 
 static int refuse_too_many_colors() {
-    note_build_problem(ProblemFile::source, read_palette, "it lists more than 256 colours");
+    note_palette_refusal("it lists more than 256 colours");
     return palette_refused;
 }
 
@@ -118,7 +115,7 @@ static bool line_begins_with(const PaletteLine* line, const char* text) {
 // fourth value (the alpha some programs add), which is ignored.
 static int read_jasc_palette(Palette* palette, std::FILE* stream, PaletteLine* line) {
     if (!read_content_line(stream, line) || !line_is(line, "0100")) {
-        note_build_problem(ProblemFile::source, read_palette, "line %d is not the JASC-PAL version 0100",
+        note_palette_refusal("line %d is not the JASC-PAL version 0100",
                            static_cast<int>(line->number));
         return palette_refused;
     }
@@ -126,13 +123,13 @@ static int read_jasc_palette(Palette* palette, std::FILE* stream, PaletteLine* l
     const char* text = line->text;
     int count = 0;
     if (!counted || line->cut || !take_number(&text, palette_entries, &count) || !is_blank_from(text)) {
-        note_build_problem(ProblemFile::source, read_palette, "line %d is not a colour count 0 to 256",
+        note_palette_refusal("line %d is not a colour count 0 to 256",
                            static_cast<int>(line->number));
         return palette_refused;
     }
     for (std::int16_t i = 0; i < count; ++i) {
         if (!read_content_line(stream, line)) {
-            note_build_problem(ProblemFile::source, read_palette, "it ends after %d of its %d colours", i, count);
+            note_palette_refusal("it ends after %d of its %d colours", i, count);
             return palette_refused;
         }
         text = line->text;
@@ -191,7 +188,7 @@ static int read_hex_palette(Palette* palette, std::FILE* stream, PaletteLine* li
         if (count == palette_entries)
             return refuse_too_many_colors();
         if (!take_hex_color(line, &palette->colors[count])) {
-            note_build_problem(ProblemFile::source, read_palette, "line %d is not a colour in the form RRGGBB",
+            note_palette_refusal("line %d is not a colour in the form RRGGBB",
                                static_cast<int>(line->number));
             return palette_refused;
         }
@@ -208,7 +205,6 @@ int read_palette_in_known_format(Palette* palette, std::FILE* stream, const Pale
         return read_gimp_palette(palette, stream, &line);
     if (take_hex_color(&line, &palette->colors[0]))
         return read_hex_palette(palette, stream, &line);
-    note_build_problem(ProblemFile::source, read_palette,
-                       "it does not begin with a colour count, and it is no JASC-PAL, GIMP or hex palette");
+    note_palette_refusal("it does not begin with a colour count, and it is no JASC-PAL, GIMP or hex palette");
     return palette_refused;
 }

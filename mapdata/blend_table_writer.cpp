@@ -1,15 +1,11 @@
-#include "builder/blend_table_file.h"
+#include "mapdata/blend_table_writer.h"
 
 #include <array>
 #include <cstring>
 
-#include "builder/build_problem.h"
-#include "builder/build_scratch.h"
-
 // CR LF is written out, so the file is the same whatever the C library does with "\n".
-void write_blend_table_header(std::FILE* stream, std::int16_t n) {
-    if (std::fprintf(stream, "%hd\r\n\r\n", n) < 0)
-        note_write_problem();
+int write_blend_table_header(std::FILE* stream, std::int16_t n) {
+    return std::fprintf(stream, "%hd\r\n\r\n", n) < 0 ? 0 : -1;
 }
 
 // One entry's line, "%hd\r\n" of its value; `text` has room to be copied as a whole.
@@ -17,8 +13,6 @@ struct EntryLine {
     char text[8];
     std::uint8_t length;
 };
-
-constexpr int palette_entries = 256;
 
 // The lines of 0 to 255, every entry a complete table holds, formatted once at compile time.
 static constexpr std::array<EntryLine, palette_entries> index_lines = [] {
@@ -38,24 +32,33 @@ static constexpr std::array<EntryLine, palette_entries> index_lines = [] {
     return lines;
 }();
 
-// The whole body goes out in one write, formatted first into the build's scratch memory,
-// whose colour cube is done with by now.
-void write_blend_table(const BlendTable* table, std::FILE* stream) {
-    if (table->size > largest_table) {
-        note_build_problem(ProblemFile::output, "write", "a table of %d rows is more than 256", table->size);
-        return;
-    }
-    const auto n = static_cast<std::size_t>(table->size > 0 ? table->size : 0);
-    char* const body = build_scratch.table_text;
-    char* end = body;
+// The body is formatted into a buffer of this many bytes and written a buffer at a time:
+// few writes, and few pages for a fresh process to touch.
+constexpr std::size_t text_chunk = 64 * 1024;
+// The longest line an entry can have: "-32768\r\n".
+constexpr std::size_t longest_entry_line = sizeof "-32768\r\n" - 1;
+
+static int write_all(std::FILE* stream, const char* text, std::size_t length) {
+    return std::fwrite(text, 1, length, stream) == length ? -1 : 0;
+}
+
+int write_blend_table(const BlendTable* table, std::FILE* stream) {
+    static char text[text_chunk];
+    char* end = text;
     std::memcpy(end, "\r\n\r\n", 4);
     end += 4;
+    const auto n = static_cast<std::size_t>(table->size > 0 ? table->size : 0);
     for (std::size_t r = 0; r < n; ++r) {
         for (std::size_t c = 0; c < n; ++c) {
+            // Room for the longest line and the terminating zero snprintf adds, and for a
+            // whole EntryLine copy past a short line.
+            if (static_cast<std::size_t>(text + text_chunk - end) <= longest_entry_line + 1) {
+                if (!write_all(stream, text, static_cast<std::size_t>(end - text)))
+                    return 0;
+                end = text;
+            }
             const std::int16_t entry = table->rows[r][c];
             if (entry >= 0 && entry < palette_entries) {
-                // A whole line's room at a time: table_text_room keeps longest_entry_line
-                // for every entry, so the copy stays inside even past a short line.
                 const EntryLine& line = index_lines[static_cast<std::size_t>(entry)];
                 std::memcpy(end, line.text, sizeof line.text);
                 end += line.length;
@@ -64,7 +67,5 @@ void write_blend_table(const BlendTable* table, std::FILE* stream) {
             }
         }
     }
-    const auto length = static_cast<std::size_t>(end - body);
-    if (std::fwrite(body, 1, length, stream) != length)
-        note_write_problem();
+    return write_all(stream, text, static_cast<std::size_t>(end - text));
 }

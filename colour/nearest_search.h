@@ -6,8 +6,7 @@
 
 #include <cstdint>
 
-#include "builder/nearest_color.h"
-#include "display/display.h"
+#include "mapdata/map_types.h"
 
 // Ways of searching, slowest first.
 enum SearchPath : std::int16_t {
@@ -24,8 +23,10 @@ SearchPath fastest_search_path();
 int use_search_path(SearchPath path);
 SearchPath current_search_path();
 
-// nearest_color (nearest_color.h) takes the path in use; counts above 256 search the
+// Index of the entry among the first `count` nearest to `colour`, by the path in use;
+// the lowest index among equals. 0 when count is 0 or less; counts above 256 search the
 // 256 entries there are.
+int nearest_color(const Palette* palette, std::int16_t count, PaletteColor colour);
 
 // For a whole blend table: prepares the first `count` entries of `palette` once...
 void prepare_blend_search(const Palette* palette, std::int16_t count);
@@ -33,6 +34,3 @@ void prepare_blend_search(const Palette* palette, std::int16_t count);
 // entries `row` and j (each component their sum halved, rounded down), exactly as
 // nearest_color(palette, count, mix) gives it. 0 <= row < count.
 void nearest_of_row_mixes(std::int16_t row, std::uint8_t* results);
-// Gives up the colour cube, whose memory the table writer reuses (build_scratch.h);
-// nearest_of_row_mixes still answers, by searching.
-void release_blend_search();

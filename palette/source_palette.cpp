@@ -1,17 +1,14 @@
-#include "builder/source_palette.h"
+#include "palette/source_palette.h"
 
 #include <cstdint>
 
-#include "builder/build_problem.h"
-#include "builder/palette_formats.h"
+#include "palette/palette_refusal.h"
+#include "palette/text_formats.h"
 #include "mapdata/number_reader.h"
 
-constexpr std::int16_t palette_entries = 256;
 // RRGGBB: a first line of six hex digits alone is a hex list, even when all six are
 // decimal digits, as the very common "000000" is.
 constexpr int hex_color_digits = 6;
-
-static const char read_palette[] = "read palette";
 
 static bool is_hex_digit(int c) {
     return is_decimal_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -27,11 +24,11 @@ static void set_black_from(Palette* palette, std::int16_t first) {
 static int read_counted_colors(Palette* palette, std::FILE* stream, std::int64_t count, bool too_large,
                                bool stream_stopped) {
     if (too_large) {
-        note_build_problem(ProblemFile::source, read_palette, "the colour count is outside 0 to 256");
+        note_palette_refusal("the colour count is outside 0 to 256");
         return palette_refused;
     }
     if (count < 0 || count > palette_entries) {
-        note_build_problem(ProblemFile::source, read_palette, "the colour count %lld is outside 0 to 256",
+        note_palette_refusal("the colour count %lld is outside 0 to 256",
                            static_cast<long long>(count));
         return palette_refused;
     }
@@ -92,13 +89,14 @@ static int read_from_digit(Palette* palette, std::FILE* stream, int first, std::
 }
 
 int read_source_palette(Palette* palette, std::FILE* stream) {
+    forget_palette_refusal();
     set_black_from(palette, 0);
     std::int32_t line_number = 1;
     int c = std::getc(stream);
     // The byte order mark an editor may put before UTF-8 text.
     if (c == 0xEF) {
         if (std::getc(stream) != 0xBB || std::getc(stream) != 0xBF) {
-            note_build_problem(ProblemFile::source, read_palette, "it begins with bytes that are no text");
+            note_palette_refusal("it begins with bytes that are no text");
             return palette_refused;
         }
         c = std::getc(stream);
@@ -109,7 +107,7 @@ int read_source_palette(Palette* palette, std::FILE* stream) {
 
     int count = palette_refused;
     if (c == EOF) {
-        note_build_problem(ProblemFile::source, read_palette, "it is empty");
+        note_palette_refusal("it is empty");
     } else if (is_decimal_digit(c)) {
         count = read_from_digit(palette, stream, c, line_number);
     } else if (c == '+' || c == '-') {
@@ -119,7 +117,7 @@ int read_source_palette(Palette* palette, std::FILE* stream) {
         if (read_number(stream, &signed_count, &too_large))
             count = read_counted_colors(palette, stream, signed_count, too_large, false);
         else
-            note_build_problem(ProblemFile::source, read_palette, "it does not begin with a colour count");
+            note_palette_refusal("it does not begin with a colour count");
     } else {
         // No number: the first line may show another format.
         std::ungetc(c, stream);

@@ -1,12 +1,12 @@
 // The source palette file: a colour count N (0 to 256), then red, green and blue of
 // each of the N colours, 0 to 255, separated by any white space. A file that does not
-// begin with a number may be one of the formats of palette_formats.h instead; so is a
+// begin with a number may be one of the formats of text_formats.h instead; so is a
 // file whose first line is six hex digits alone.
 #pragma once
 
 #include <cstdio>
 
-#include "display/display.h"
+#include "mapdata/map_types.h"
 
 // What read_source_palette returns for a file it refuses.
 constexpr int palette_refused = -1;
@@ -14,7 +14,7 @@ constexpr int palette_refused = -1;
 // Fills all 256 entries of `palette` in DAC units (each component modulo 256, divided by
 // 4); entries from N on are black. In the builder's own format a component that cannot
 // be read takes the last number read (0 before the first). Returns N, or
-// palette_refused, with the reason noted as a build problem, when the count cannot be
-// read or lies outside 0 to 256, or a file of another format breaks its rules; the
-// palette is then all black.
+// palette_refused when the count cannot be read or lies outside 0 to 256, or a file of
+// another format breaks its rules; the palette is then all black and palette_refusal()
+// (palette_refusal.h) says why.
 int read_source_palette(Palette* palette, std::FILE* stream);

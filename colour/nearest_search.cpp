@@ -1,32 +1,25 @@
 // The nearest-colour search in its several forms, and the choice among them.
 //
 // The plain search visits the entries in order and keeps the first strictly smaller
-// distance. The vector kernels (nearest_search_x86.cpp) reach the same entry through
+// distance. The vector kernels (nearest_kernels.h) reach the same entry through
 // distance x 256 + index keys. The colour cube (color_cube.cpp) answers a whole blend
 // table: it holds every colour's nearest entry, so each mix is one lookup. The kernels
 // and the cube need every component in 0-63, as the source palette reader delivers
 // them; anything else goes to the plain search.
-#include "builder/nearest_search.h"
+#include "colour/nearest_search.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "builder/color_cube.h"
-#include "builder/nearest_kernels.h"
+#include "colour/color_cube.h"
+#include "colour/nearest_kernels.h"
 
-constexpr int palette_entries = 256;
 constexpr std::uint8_t largest_component = 63;
 
 // The vector kernel for a path: the cube's single searches take the widest there is.
 static SearchPath kernel_of(SearchPath path) {
-    if (path != search_cube)
-        return path;
-#if defined(__x86_64__)
-    return cpu_runs_avx2() ? search_avx2 : search_sse2;
-#else
-    return search_plain;
-#endif
+    return path == search_cube ? widest_kernel() : path;
 }
 
 static SearchPath active_path = fastest_search_path();
@@ -50,11 +43,7 @@ SearchPath fastest_search_path() {
 }
 
 int use_search_path(SearchPath path) {
-    bool runs = path == search_plain || path == search_cube;
-#if defined(__x86_64__)
-    runs = runs || path == search_sse2 || (path == search_avx2 && cpu_runs_avx2());
-#endif
-    if (!runs)
+    if (path != search_plain && path != search_cube && !kernel_runs(path))
         return 0;
     active_path = path;
     active_kernel = kernel_of(path);
@@ -103,14 +92,8 @@ static void prepare_planes(const Palette* palette, std::int16_t count) {
 
 // The nearest prepared entry; planes.count is at least 1.
 static int nearest_prepared(PaletteColor colour) {
-#if defined(__x86_64__)
-    if (prepared_in_range && in_range(colour)) {
-        if (active_kernel == search_avx2)
-            return nearest_avx2(&planes, colour);
-        if (active_kernel == search_sse2)
-            return nearest_sse2(&planes, colour);
-    }
-#endif
+    if (active_path != search_plain && prepared_in_range && in_range(colour))
+        return nearest_in_planes(active_kernel, &planes, colour);
     return nearest_plain(&prepared_palette, planes.count, colour);
 }
 
@@ -134,7 +117,7 @@ void prepare_blend_search(const Palette* palette, std::int16_t count) {
     prepare_planes(palette, count);
     cube_ready = false;
     if (active_path == search_cube && prepared_in_range && count > 0) {
-        build_color_cube(&prepared_palette, count, active_kernel == search_avx2);
+        build_color_cube(&prepared_palette, count, active_kernel);
         for (int e = 0; e < count; ++e) {
             const PaletteColor entry = prepared_palette.colors[e];
             cube_halves[e] = cube_cell({static_cast<std::uint8_t>(entry.red / 2), static_cast<std::uint8_t>(entry.green / 2),
@@ -158,13 +141,9 @@ void nearest_of_row_mixes(std::int16_t row, std::uint8_t* results) {
         const std::int32_t half_a = cube_halves[row];
         const std::int32_t odd_a = cube_odd_bits[row];
         for (std::int16_t j = 0; j < row; ++j)
-            results[j] = build_scratch.cube.nearest[half_a + cube_halves[j] + (odd_a & cube_odd_bits[j])];
+            results[j] = color_cube[half_a + cube_halves[j] + (odd_a & cube_odd_bits[j])];
         return;
     }
     for (std::int16_t j = 0; j < row; ++j)
         results[j] = static_cast<std::uint8_t>(nearest_prepared(mix_of(a, prepared_palette.colors[j])));
-}
-
-void release_blend_search() {
-    cube_ready = false;
 }

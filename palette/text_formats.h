@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "display/display.h"
+#include "mapdata/map_types.h"
 
 constexpr int palette_line_room = 128;
 
@@ -27,6 +27,6 @@ std::uint8_t to_dac_units(std::int64_t component);
 
 // Reads the palette whose first line is `first_line` (already read from `stream`), in
 // the format that line shows, into `palette` (entries from N on stay as they are).
-// Returns N, or -1 with the reason noted as a build problem when the first line shows
+// Returns N, or -1 with the reason noted as the palette refusal when the first line shows
 // none of the formats or the file does not keep to its format.
 int read_palette_in_known_format(Palette* palette, std::FILE* stream, const PaletteLine* first_line);

@@ -3,14 +3,23 @@
 // index in a 16-bit lane as distance x 256 + index, so one unsigned minimum over all
 // lanes gives the smallest distance and, among equals, the lowest index: the result of
 // the plain search, with no order of visits to keep. SSE2 is in every x86-64 CPU; the
-// AVX2 kernels carry their own target and run only after cpu_runs_avx2 said yes.
+// AVX2 kernels carry their own target and run only where the CPU has AVX2.
 #include <immintrin.h>
 
-#include "builder/nearest_kernels.h"
+#include "colour/color_cube_transform.h"
+#include "colour/nearest_kernels.h"
 
-int cpu_runs_avx2() {
+static bool cpu_has_avx2() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? -1 : 0;
+    return __builtin_cpu_supports("avx2");
+}
+
+int kernel_runs(SearchPath path) {
+    return path == search_sse2 || (path == search_avx2 && cpu_has_avx2()) ? -1 : 0;
+}
+
+SearchPath widest_kernel() {
+    return cpu_has_avx2() ? search_avx2 : search_sse2;
 }
 
 // |a - b| for unsigned bytes: one of the two saturating differences is 0.
@@ -23,7 +32,7 @@ static inline __m128i min_epu16_sse2(__m128i a, __m128i b) {
     return _mm_sub_epi16(a, _mm_subs_epu16(a, b));
 }
 
-int nearest_sse2(const SearchPlanes* planes, PaletteColor colour) {
+static int nearest_sse2(const SearchPlanes* planes, PaletteColor colour) {
     const __m128i red = _mm_set1_epi8(static_cast<char>(colour.red));
     const __m128i green = _mm_set1_epi8(static_cast<char>(colour.green));
     const __m128i blue = _mm_set1_epi8(static_cast<char>(colour.blue));
@@ -48,7 +57,7 @@ int nearest_sse2(const SearchPlanes* planes, PaletteColor colour) {
     return _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a));
 }
 
-[[gnu::target("avx2")]] int nearest_avx2(const SearchPlanes* planes, PaletteColor colour) {
+[[gnu::target("avx2")]] static int nearest_avx2(const SearchPlanes* planes, PaletteColor colour) {
     const __m256i red = _mm256_set1_epi8(static_cast<char>(colour.red));
     const __m256i green = _mm256_set1_epi8(static_cast<char>(colour.green));
     const __m256i blue = _mm256_set1_epi8(static_cast<char>(colour.blue));
@@ -68,4 +77,20 @@ int nearest_sse2(const SearchPlanes* planes, PaletteColor colour) {
     }
     const __m128i halves = _mm_min_epu16(_mm256_castsi256_si128(best), _mm256_extracti128_si256(best, 1));
     return _mm_cvtsi128_si32(_mm_minpos_epu16(halves)) & 0xFF;
+}
+
+int nearest_in_planes(SearchPath kernel, const SearchPlanes* planes, PaletteColor colour) {
+    return kernel == search_avx2 ? nearest_avx2(planes, colour) : nearest_sse2(planes, colour);
+}
+
+// The transform's loops vectorise: sixteen keys an instruction with AVX2.
+[[gnu::target("avx2")]] static void transform_color_cube_avx2(const Palette* palette, int count) {
+    transform_color_cube(palette, count);
+}
+
+void build_color_cube(const Palette* palette, int count, SearchPath kernel) {
+    if (kernel == search_avx2)
+        transform_color_cube_avx2(palette, count);
+    else
+        transform_color_cube(palette, count);
 }

@@ -1,3 +1,0 @@
-#include "builder/build_scratch.h"
-
-BuildScratch build_scratch;

@@ -1,0 +1,24 @@
+// The colour cube: for every colour of 6-bit components, the palette entry nearest to
+// it, found for all 262,144 colours at once by a distance transform.
+#pragma once
+
+#include <cstdint>
+
+#include "colour/nearest_search.h"
+#include "mapdata/map_types.h"
+
+constexpr int cube_side = 64;
+constexpr int cube_cells = cube_side * cube_side * cube_side;
+
+// Red major, blue minor.
+inline int cube_cell(PaletteColor colour) {
+    return (colour.red * cube_side + colour.green) * cube_side + colour.blue;
+}
+
+// Cell by cell, the nearest entry, once build_color_cube has filled it.
+extern std::uint8_t color_cube[cube_cells];
+
+// Fills color_cube with the nearest of the first `count` entries of `palette` (1 to
+// 256, every component 0-63), with the instructions of `kernel` where they help; every
+// kernel gives the same cube. Defined by the kernel twins (nearest_kernels.h).
+void build_color_cube(const Palette* palette, int count, SearchPath kernel);

@@ -1,0 +1,29 @@
+// The kernels for machines without the x86-64 vector instructions: plain C++ over the
+// same prepared planes and keys, which the compiler may vectorise as it can.
+#include "colour/color_cube_transform.h"
+#include "colour/nearest_kernels.h"
+
+int kernel_runs(SearchPath) {
+    return 0;
+}
+
+SearchPath widest_kernel() {
+    return search_plain;
+}
+
+// The smallest key distance x 256 + index over the prepared entries: the nearest, and
+// the lowest index among equals.
+int nearest_in_planes(SearchPath, const SearchPlanes* planes, PaletteColor colour) {
+    unsigned best = ~0u;
+    for (int e = 0; e < planes->count; ++e) {
+        const auto distance = static_cast<unsigned>(std::abs(planes->red[e] - colour.red) +
+                                                    std::abs(planes->green[e] - colour.green) +
+                                                    std::abs(planes->blue[e] - colour.blue));
+        best = std::min(best, distance << 8 | planes->index[e]);
+    }
+    return static_cast<int>(best & 0xFF);
+}
+
+void build_color_cube(const Palette* palette, int count, SearchPath) {
+    transform_color_cube(palette, count);
+}

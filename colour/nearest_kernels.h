@@ -1,0 +1,32 @@
+// What the search module's kernels share: the prepared palette laid out for vector
+// loads, and the kernels themselves. One of two twin files defines them, chosen when the
+// library is built: kernels_x86.cpp (SSE2 and AVX2, picked at run time by what the CPU
+// offers) or kernels_portable.cpp (plain C++ for every other machine).
+#pragma once
+
+#include <cstdint>
+
+#include "colour/nearest_search.h"
+#include "mapdata/map_types.h"
+
+// The searched entries one component to a plane, so that one load fetches the same
+// component of 16 or 32 neighbouring entries. Places from `count` to 255 hold 255 in
+// every plane: at least 192 away from any 6-bit colour in each component, their
+// distance saturates at 255 and never beats a real entry's (at most 3 x 63 = 189).
+struct SearchPlanes {
+    alignas(32) std::uint8_t red[palette_entries];
+    alignas(32) std::uint8_t green[palette_entries];
+    alignas(32) std::uint8_t blue[palette_entries];
+    alignas(32) std::uint8_t index[palette_entries];  // 0, 1, ..., 255: an entry's own number
+    std::int16_t count;                               // entries searched, 1 to 256
+};
+
+// -1 when this machine runs the kernel of `path` (search_sse2, search_avx2), else 0.
+int kernel_runs(SearchPath path);
+// The widest kernel this machine runs: the one search_cube uses for single searches.
+SearchPath widest_kernel();
+
+// Nearest prepared entry to a colour whose components are all 0-63, where every
+// prepared entry's components are too, by `kernel` (one that kernel_runs); the same
+// result as the plain search.
+int nearest_in_planes(SearchPath kernel, const SearchPlanes* planes, PaletteColor colour);

@@ -1,0 +1,17 @@
+// The map data the display layer holds: the palette with shade maps read from
+// "PALETTE.MAP" and the blend table read from "GLAZEMIX.MAP", from their load until
+// release_map_data.
+#pragma once
+
+#include "mapdata/map_types.h"
+
+extern BlendTable loaded_blend_table;
+extern ShadeMapSet loaded_shade_maps;
+
+// Reads "GLAZEMIX.MAP" into loaded_blend_table: -1 when read, 0 when it cannot be opened.
+int load_blend_table();
+// Reads "PALETTE.MAP", uploads its palette and loads the blend table: -1 when the file was
+// read, 0 when it cannot be opened or its counts make it unusable.
+int load_shade_maps();
+// Frees everything that was loaded, and only that.
+void release_map_data();
