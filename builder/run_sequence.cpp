@@ -4,6 +4,7 @@
 
 #include "builder/blend_table_builder.h"
 #include "builder/build_problem.h"
+#include "builder/command_line.h"
 #include "display/display_builder.h"
 #include "display/pc_services.h"
 
@@ -67,8 +68,13 @@ int run_builder() {
 }
 
 int glazemix_main(int argc, char** argv) {
+    int exit_status = 0;
+    const int first_name = read_command_line(argc, argv, &exit_status);
+    if (first_name == 0)
+        return exit_status;
+    // The names as if they came first: argv[first_name - 1] stands in for the program's.
     // 1, not 0, when nothing ran, so that a script can tell.
-    if (static_cast<std::int16_t>(check_arguments(argc, argv)) == 0)
+    if (static_cast<std::int16_t>(check_arguments(argc - first_name + 1, argv + first_name - 1)) == 0)
         return 1;
     init_display();
     while (static_cast<std::int16_t>(run_builder()) == -1) {

@@ -102,12 +102,56 @@ TEST_F(GlazemixProcess, UnopenableFileIsNamedBeforeTheUsage) {
 TEST_F(GlazemixProcess, CompleteRunWritesTheTableAndEndsWith255) {
     write_file(scratch.path("pal.txt"), "2\r\n0 0 0\r\n255 255 255\r\n");
     write_file(scratch.path("out.map"), std::string(5000, 'x'));
-    const Outcome o = run({"pal.txt", "out.map", "extra.map", "more"});
+    const Outcome o = run({"pal.txt", "out.map", "extra.map", "--more"});
     EXPECT_EQ(o.status, 255);
     EXPECT_EQ(o.out, banner_text);
-    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.err, "glazemix: extra.map --more: ignored after the two file names.\n");
     EXPECT_EQ(file_contents(scratch.path("out.map")), black_white_file);
     EXPECT_EQ(scratch.names(), (std::vector<std::string>{"out.map", "pal.txt"}));
+}
+
+TEST_F(GlazemixProcess, HelpAndVersionGoToStandardOutput) {
+    const Outcome help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with(usage_text)) << help.out;
+    EXPECT_NE(help.out.find("--version"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+    const Outcome version = run({"--version", "pal.txt", "out.map"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.out.starts_with("glazemix ")) << version.out;
+    EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1);
+    EXPECT_TRUE(scratch.names().empty());
+}
+
+// A mistake in the options is one line on standard error, and no file is opened.
+TEST_F(GlazemixProcess, MistakenOptionsTouchNothing) {
+    write_file(scratch.path("pal.txt"), "2 0 0 0 255 255 255");
+    write_file(scratch.path("out.map"), "keep me");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"--bogus", "pal.txt", "out.map"}, "glazemix: --bogus: unknown option (see --help).\n"},
+        {{"-x", "pal.txt", "out.map"}, "glazemix: -x: unknown option (see --help).\n"},
+        {{"--help=yes", "pal.txt", "out.map"}, "glazemix: --help=yes: takes no value.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments[0]);
+        const Outcome o = run(c.arguments);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, c.message);
+        EXPECT_EQ(file_contents(scratch.path("out.map")), "keep me");
+        EXPECT_EQ(scratch.names(), (std::vector<std::string>{"out.map", "pal.txt"}));
+    }
+}
+
+TEST_F(GlazemixProcess, DoubleDashLetsANameBeginWithADash) {
+    write_file(scratch.path("-pal"), "2\r\n0 0 0\r\n255 255 255\r\n");
+    const Outcome o = run({"--", "-pal", "out.map"});
+    EXPECT_EQ(o.status, 255);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(file_contents(scratch.path("out.map")), black_white_file);
 }
 
 TEST_F(GlazemixProcess, KeystrokeStopsTheRunWithoutAFurtherWait) {
