@@ -2,7 +2,10 @@
 // set-up, presentation, direct plotting and palette upload, and where the bytes land.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "display/display_builder.h"
+#include "display/pc_services.h"
 #include "emupc/emupc_testing.h"
 #include "test_support.h"
 
@@ -195,6 +198,43 @@ TEST_F(DisplayPorts, UploadPaletteWaitsForOneRetraceStartThenSendsAllEntries) {
         EXPECT_EQ(emupc::dac_value(i, 0), palette.colors[i].red);
         EXPECT_EQ(emupc::dac_value(i, 2), palette.colors[i].blue);
     }
+}
+
+// A retrace already under way when the upload begins is let run out: the DAC is written
+// only at the start of the next one.
+TEST_F(DisplayPorts, UploadStartedDuringARetraceWaitsForTheNextOne) {
+    init_display();
+    while (!(port_in_byte(0x3DA) & 0x08)) {
+    }
+    Palette palette{};
+    emupc::start_recording();
+    upload_palette(&palette);
+    const std::vector<Access>& got = emupc::recorded_accesses();
+    std::vector<int> retrace_bits;
+    for (const Access& a : got) {
+        if (a.kind != AccessKind::in_byte)
+            break;
+        retrace_bits.push_back(a.value & 0x08 ? 1 : 0);
+    }
+    // Set while the old retrace lasts, clear after it, set again at the new one.
+    ASSERT_GE(retrace_bits.size(), 3u);
+    EXPECT_EQ(retrace_bits.front(), 1);
+    EXPECT_EQ(retrace_bits.back(), 1);
+    EXPECT_NE(std::find(retrace_bits.begin(), retrace_bits.end(), 0), retrace_bits.end());
+    ASSERT_GT(got.size(), retrace_bits.size());
+    EXPECT_EQ(got[retrace_bits.size()], out(0x3C8, 0));
+}
+
+// The mode that was on at start comes back, whichever it was: here 13h, not the usual 03h.
+TEST_F(DisplayPorts, CloseDisplayRestoresTheModeItFound) {
+    bios_set_video_mode(0x13);
+    init_display();
+    emupc::start_recording();
+    EXPECT_EQ(close_display(), -1);
+    const std::vector<Access>& got = emupc::recorded_accesses();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back(), (Access{AccessKind::bios_set, 0, 0x13}));
+    EXPECT_EQ(emupc::current_mode(), 0x13);
 }
 
 }  // namespace
