@@ -25,7 +25,7 @@ void show_usage() {
 
 int show_credits() {
     std::fputs("\n\n\nGLAZEMIX, by the glazemix developers.\n"
-               "Bug reports and palettes welcome: see README.md.\n\n",
+               "Bug reports and palettes welcome: see man glazemix.\n\n",
                stdout);
     return -1;
 }

@@ -3,19 +3,33 @@
 # what the test suites need), skipping what is already there.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev)
-if [[ "${1:-}" == "--tests" ]]; then
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev valgrind clang libclang-rt-14-dev xvfb xdotool x11-apps)
-fi
-
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
-
 as_root=()
 [[ $(id -u) -eq 0 ]] || as_root=(sudo)
-echo "Installing: ${missing[*]}"
-"${as_root[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+updated=false
+
+# Installs those of the packages named that are not installed yet.
+install_missing() {
+    local missing=() package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+    done
+    [[ ${#missing[@]} -eq 0 ]] && return 0
+    echo "Installing: ${missing[*]}"
+    if ! $updated; then
+        "${as_root[@]}" apt-get update -qq
+        updated=true
+    fi
+    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+packages=(cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev file)
+if [[ "${1:-}" == "--tests" ]]; then
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev valgrind clang xvfb xdotool x11-apps)
+fi
+install_missing "${packages[@]}"
+
+# The sanitizer and fuzzer runtime of whichever clang Debian has.
+if [[ "${1:-}" == "--tests" ]]; then
+    clang_major=$(clang -dumpversion | cut -d. -f1)
+    install_missing "libclang-rt-${clang_major}-dev"
+fi

@@ -9,6 +9,8 @@ bash tools/setup.sh --tests
 cmake -S . -B build-test -G Ninja -DGLAZEMIX_WERROR=ON -DGLAZEMIX_BENCHMARKS=ON >/dev/null
 cmake --build build-test
 ctest --test-dir build-test --output-on-failure -j "$(nproc)"
+# The Debian package, unpacked into a scratch folder, and its programs run from there.
+bash tools/check_package.sh build-test
 
 # Every test again, the programs they start included: a memory error, a leak or
 # undefined behaviour ends the program that has it, and so fails its test.

@@ -20,7 +20,7 @@ const std::string usage_text =
 
 const std::string banner_text =
     "\n\n\nGLAZEMIX, by the glazemix developers.\n"
-    "Bug reports and palettes welcome: see README.md.\n\n";
+    "Bug reports and palettes welcome: see man glazemix.\n\n";
 
 const std::string black_white_file = "2\r\n\r\n\r\n\r\n0\r\n0\r\n0\r\n1\r\n";
 
