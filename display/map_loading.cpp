@@ -5,13 +5,15 @@
 #include "display/display.h"
 #include "display/map_data.h"
 #include "mapdata/blend_table_reader.h"
+#include "mapdata/map_problem.h"
 #include "mapdata/shade_map_reader.h"
 
 BlendTable loaded_blend_table;
 ShadeMapSet loaded_shade_maps;
 
 static const char blend_table_file_name[] = "GLAZEMIX.MAP";
-static const char shade_map_file_name[] = "PALETTE.MAP";
+static const char default_shade_map_file_name[] = "PALETTE.MAP";
+const char* shade_map_file_name = default_shade_map_file_name;
 
 int load_blend_table() {
     loaded_blend_table = BlendTable{nullptr, 0};
@@ -26,6 +28,7 @@ int load_blend_table() {
 int load_shade_maps() {
     std::FILE* file = std::fopen(shade_map_file_name, "r");
     if (file == nullptr) {
+        note_unopened_map_file(shade_map_file_name, shade_map_file_name == default_shade_map_file_name);
         loaded_shade_maps.color_count = 0;
         loaded_shade_maps.map_count = 0;
         loaded_shade_maps.maps = nullptr;

@@ -1,5 +1,6 @@
 #include "mapdata/map_problem.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,14 @@ void note_map_problem(const char* file_name, const char* format, ...) {
             return;
         }
     }
+}
+
+void note_unopened_map_file(const char* file_name, bool default_name) {
+    const int error = errno;
+    if (error == ENOENT)
+        note_map_problem(file_name, default_name ? "not found in the current directory." : "not found.");
+    else
+        note_map_problem(file_name, "couldn't open: %s.", std::strerror(error));
 }
 
 void report_map_problems() {

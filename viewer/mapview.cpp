@@ -1,7 +1,7 @@
-// mapview: shows the palette and shade maps of "PALETTE.MAP" in the current directory.
-// It takes no arguments and ignores any.
+// mapview: shows the palette and shade maps of a shade map file, "PALETTE.MAP" in the
+// current directory unless the command line names another.
 #include "viewer/shade_map_viewer.h"
 
-int main() {
-    return run_mapview();
+int main(int argc, char** argv) {
+    return mapview_main(argc, argv);
 }

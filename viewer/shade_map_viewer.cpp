@@ -6,6 +6,7 @@
 #include "display/pc_services.h"
 #include "display/map_data.h"
 #include "mapdata/map_problem.h"
+#include "viewer/command_line.h"
 
 // A map holds 256 entries; its row shows the first 250.
 constexpr std::int16_t shown_entries = 250;
@@ -32,4 +33,11 @@ int run_mapview() {
     // Only now is the text screen back to show them on.
     report_map_problems();
     return result;
+}
+
+int mapview_main(int argc, char** argv) {
+    int exit_status = 0;
+    if (!read_mapview_command_line(argc, argv, &exit_status))
+        return exit_status;
+    return run_mapview();
 }

@@ -1,5 +1,6 @@
-// The example "PALETTE.MAP" as mapview loads it: the example palette in DAC units, the
-// first fade map keeping every colour, the last one turning every colour black.
+// The example "PALETTE.MAP" as mapview loads it: the example palette in DAC units and 32
+// maps fading it to black, the first keeping every colour, the last one turning every
+// colour black.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -29,7 +30,7 @@ TEST_F(ExamplePaletteMapTest, HoldsTheExamplePaletteAndFadesItToBlack) {
 
     const ShadeMapSet& set = loaded_shade_maps;
     ASSERT_EQ(set.color_count, 256);
-    ASSERT_EQ(set.map_count, 64);
+    ASSERT_EQ(set.map_count, last_fade_map + 1);
     std::FILE* source = std::fopen((examples + "/vga-default.txt").c_str(), "r");
     ASSERT_NE(source, nullptr);
     int count = 0;

@@ -111,14 +111,14 @@ TEST_F(HeadlessRunTest, KeystrokeWaitingAtStartPresentsNoFrame) {
     EXPECT_FALSE(expected_picture(file, false) == black_screen);
 }
 
-TEST_F(HeadlessRunTest, WithoutPaletteMapTheScreenIsBlack) {
+TEST_F(HeadlessRunTest, WithoutPaletteMapTheScreenIsBlackAndTheFileIsSaidToBeMissing) {
     write_blend_table(16);
 
     const ProcessResult run = run_mapview_process("3");
 
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.output, "");
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.errors, "mapview: PALETTE.MAP: not found in the current directory.\n");
     EXPECT_TRUE(read_png("out.png").rgb == black_screen) << "the screen is not black";
 }
 

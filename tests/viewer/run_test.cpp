@@ -85,7 +85,7 @@ TEST_F(RunTest, DrawsFramesUntilAKeystrokeWaits) {
     EXPECT_EQ(errors, "");
 }
 
-TEST_F(RunTest, WithoutPaletteMapRunsOnSilently) {
+TEST_F(RunTest, WithoutPaletteMapRunsOnAndSaysSoOnceTheTextModeIsBack) {
     write_blend_table(3);
     std::string why;
     ASSERT_TRUE(emupc::set_key_script("3", &why)) << why;
@@ -96,7 +96,7 @@ TEST_F(RunTest, WithoutPaletteMapRunsOnSilently) {
     EXPECT_EQ(key_checks().size(), 3u);
     EXPECT_FALSE(dac_written());
     expect_mode_restored();
-    EXPECT_EQ(errors, "");
+    EXPECT_EQ(errors, "mapview: PALETTE.MAP: not found in the current directory.\n");
 }
 
 TEST_F(RunTest, DamagedFileIsToldOnOneLineOfStandardError) {

@@ -171,9 +171,11 @@ INSTANTIATE_TEST_SUITE_P(Files, ShadeMapFileTest, testing::ValuesIn(load_cases()
 TEST_F(ShadeMapLoadingTest, MissingFileLoadsNothingAndLeavesTheBlendTableUnopened) {
     write_blend_table(4);
     emupc::start_recording();
+    testing::internal::CaptureStderr();
 
     EXPECT_EQ(init_display(), 0);
 
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "nothing is told while the graphics mode is up";
     emupc::stop_recording();
     EXPECT_EQ(emupc::current_mode(), mode_13h);
     expect_nothing_loaded();
@@ -188,7 +190,7 @@ TEST_F(ShadeMapLoadingTest, MissingFileLoadsNothingAndLeavesTheBlendTableUnopene
 
     release_map_data();
     expect_nothing_loaded();
-    EXPECT_EQ(reported_map_problems(), "");
+    EXPECT_EQ(reported_map_problems(), "mapview: PALETTE.MAP: not found in the current directory.\n");
 }
 
 TEST_F(ShadeMapLoadingTest, MissingBlendTableStillLoadsTheMaps) {

@@ -70,7 +70,7 @@ static std::string file_text(const char* name) {
     return text.str();
 }
 
-ProcessResult run_mapview_process(const std::string& keys) {
+ProcessResult run_mapview_process(const std::string& keys, const std::vector<std::string>& arguments) {
     std::vector<std::string> settings;
     for (char** setting = environ; *setting != nullptr; ++setting)
         if (std::strncmp(*setting, "VGA_", 4) != 0)
@@ -78,6 +78,7 @@ ProcessResult run_mapview_process(const std::string& keys) {
     settings.emplace_back("VGA_VIDEO=headless");
     settings.emplace_back("VGA_KEYS=" + keys);
     settings.emplace_back("VGA_SCREENSHOT=out.png");
+    settings.emplace_back("VGA_TRACE=trace.txt");
     std::vector<char*> environment;
     for (std::string& setting : settings)
         environment.push_back(setting.data());
@@ -88,12 +89,16 @@ ProcessResult run_mapview_process(const std::string& keys) {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, "stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string program = MAPVIEW_PATH;
-    std::string ignored = "ignored-argument";
-    char* arguments[] = {program.data(), ignored.data(), nullptr};
+    std::vector<std::string> words = {MAPVIEW_PATH};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const std::string& program = words.front();
     ProcessResult result;
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environment.data());
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_EQ(spawned, 0) << program;
     if (spawned != 0)

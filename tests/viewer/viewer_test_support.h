@@ -35,9 +35,10 @@ struct ProcessResult {
     std::string errors;
 };
 
-// Runs the built mapview in the current directory, headless, with keystrokes from the
-// script `keys`, standard input at its end and the screen left in "out.png".
-ProcessResult run_mapview_process(const std::string& keys);
+// Runs the built mapview in the current directory with `arguments`, headless, with
+// keystrokes from the script `keys`, standard input at its end and the screen left in
+// "out.png"; the accesses to the emulated PC traced in "trace.txt".
+ProcessResult run_mapview_process(const std::string& keys, const std::vector<std::string>& arguments = {});
 
 // Messages the map loaders noted, as report_map_problems prints them.
 std::string reported_map_problems();

@@ -1,0 +1,27 @@
+#include "options/command_options.h"
+
+#include <getopt.h>
+
+#include <cstdio>
+
+void begin_options() {
+    opterr = 0;
+    optind = 1;
+}
+
+void tell_option_mistake(const char* program, int code, char** argv) {
+    if (code == ':')
+        std::fprintf(stderr, "%s: %s: needs a value.\n", program, argv[optind - 1]);
+    // optopt holds the code of a long option given a value it does not take, or an
+    // unknown short option, which may stand among others ("-xy").
+    else if (optopt >= first_option_code)
+        std::fprintf(stderr, "%s: %s: takes no value.\n", program, argv[optind - 1]);
+    else if (optopt != 0)
+        std::fprintf(stderr, "%s: -%c: unknown option (see --help).\n", program, optopt);
+    else
+        std::fprintf(stderr, "%s: %s: unknown option (see --help).\n", program, argv[optind - 1]);
+}
+
+void show_version(const char* program) {
+    std::printf("%s %s\n", program, GLAZEMIX_VERSION);
+}

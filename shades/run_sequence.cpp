@@ -1,0 +1,74 @@
+#include "shades/run_sequence.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "palette/palette_refusal.h"
+#include "palette/source_palette.h"
+#include "shades/command_line.h"
+#include "shades/shade_fades.h"
+#include "shades/shade_map_writers.h"
+
+// The palette named on the command line, read as glazemix reads its palettes: its colour
+// count, or -1 after telling why it cannot be used.
+static int read_palette(const char* name, Palette* palette) {
+    std::FILE* file = std::fopen(name, "r");
+    if (file == nullptr) {
+        std::fprintf(stderr, "shademaps: %s: couldn't read the palette: %s.\n", name, std::strerror(errno));
+        return -1;
+    }
+    const int count = read_source_palette(palette, file);
+    std::fclose(file);
+    if (count == palette_refused) {
+        std::fprintf(stderr, "shademaps: %s: couldn't read the palette: %s.\n", name, palette_refusal());
+        return -1;
+    }
+    return count;
+}
+
+static int write_format(std::FILE* stream, const Palette* palette, std::int16_t count) {
+    switch (shade_settings.format) {
+    case ShadeFormat::text:
+        return write_shade_map_text(stream, palette, count, shade_settings.levels);
+    case ShadeFormat::raw:
+        return write_raw_shade_maps(stream, shade_settings.levels);
+    case ShadeFormat::palette_data:
+        return write_palette_data(stream, palette, shade_settings.levels);
+    }
+    return 0;
+}
+
+// The output is opened only once everything is made, so that a mistake or a palette that
+// cannot be read leaves a file of that name as it was.
+static int write_output(const Palette* palette, std::int16_t count) {
+    const char* name = shade_settings.output_name;
+    errno = 0;
+    std::FILE* file = std::fopen(name, "wb");
+    int written = file != nullptr && write_format(file, palette, count);
+    int error = errno;
+    // Most of the output is still buffered: a full disk shows when it is closed.
+    if (file != nullptr && std::fclose(file) != 0 && written) {
+        written = 0;
+        error = errno;
+    }
+    if (!written)
+        std::fprintf(stderr, "shademaps: %s: couldn't write: %s.\n", name,
+                     error != 0 ? std::strerror(error) : "the write failed");
+    return written;
+}
+
+int shademaps_main(int argc, char** argv) {
+    int exit_status = 0;
+    if (!read_shademaps_command_line(argc, argv, &exit_status))
+        return exit_status;
+    Palette palette;
+    const int read = read_palette(shade_settings.palette_name, &palette);
+    if (read < 0)
+        return 1;
+    const auto count = static_cast<std::int16_t>(read);
+    make_fade_maps(&palette, count, shade_settings.target, shade_settings.levels);
+    if (shade_settings.format == ShadeFormat::palette_data)
+        make_blend_table(&palette, count);
+    return write_output(&palette, count) ? 0 : 1;
+}

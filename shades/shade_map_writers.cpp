@@ -1,0 +1,72 @@
+#include "shades/shade_map_writers.h"
+
+#include "shades/shade_fades.h"
+
+// Map entries a line of the text file holds, for a file that reads as a table.
+constexpr int entries_per_line = 16;
+
+// The digits of a number from 0 to 999 at `end`; returns the place after them.
+static char* put_number(char* end, int value) {
+    if (value >= 100)
+        *end++ = static_cast<char>('0' + value / 100);
+    if (value >= 10)
+        *end++ = static_cast<char>('0' + value / 10 % 10);
+    *end++ = static_cast<char>('0' + value % 10);
+    return end;
+}
+
+static char* put_line_end(char* end) {
+    *end++ = '\r';
+    *end++ = '\n';
+    return end;
+}
+
+static int write_all(std::FILE* stream, const void* bytes, std::size_t length) {
+    return std::fwrite(bytes, 1, length, stream) == length ? -1 : 0;
+}
+
+int write_shade_map_text(std::FILE* stream, const Palette* palette, std::int16_t count, std::int16_t levels) {
+    // Room for the longest part written at once: a map of 256 entries, each at most
+    // three digits and a separator, with its empty line before it.
+    static char text[palette_entries * 5 + 4];
+    char* end = put_line_end(put_number(text, count));
+    end = put_line_end(put_line_end(put_number(end, levels)));
+    if (!write_all(stream, text, static_cast<std::size_t>(end - text)))
+        return 0;
+    for (std::int16_t i = 0; i < count; ++i) {
+        const PaletteColor colour = palette->colors[i];
+        end = put_number(text, colour.red);
+        *end++ = ' ';
+        end = put_number(end, colour.green);
+        *end++ = ' ';
+        end = put_line_end(put_number(end, colour.blue));
+        if (!write_all(stream, text, static_cast<std::size_t>(end - text)))
+            return 0;
+    }
+    for (std::int16_t k = 0; k < levels; ++k) {
+        end = put_line_end(text);
+        for (std::int16_t i = 0; i < count; ++i) {
+            end = put_number(end, fade_maps[k][i]);
+            if ((i + 1) % entries_per_line == 0 || i + 1 == count)
+                end = put_line_end(end);
+            else
+                *end++ = ' ';
+        }
+        if (!write_all(stream, text, static_cast<std::size_t>(end - text)))
+            return 0;
+    }
+    return -1;
+}
+
+int write_raw_shade_maps(std::FILE* stream, std::int16_t levels) {
+    return write_all(stream, fade_maps, static_cast<std::size_t>(levels) * palette_entries);
+}
+
+int write_palette_data(std::FILE* stream, const Palette* palette, std::int16_t levels) {
+    const auto count = static_cast<std::uint16_t>(levels);
+    const std::uint8_t count_bytes[2] = {static_cast<std::uint8_t>(count & 0xFF), static_cast<std::uint8_t>(count >> 8)};
+    return write_all(stream, palette->colors, sizeof(Palette)) && write_all(stream, count_bytes, sizeof count_bytes) &&
+                   write_raw_shade_maps(stream, levels) && write_all(stream, blend_table, sizeof blend_table)
+               ? -1
+               : 0;
+}

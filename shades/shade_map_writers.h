@@ -1,0 +1,17 @@
+// The files shademaps writes, from the maps and table of shade_fades.h:
+//   text          the shade map file mapview reads: C, M, the C colours in DAC units, then
+//                 the M maps of C entries; lines end in CR LF
+//   raw           the M maps of 256 bytes, map after map
+//   palette-data  the 768-byte palette in DAC units, M as 16 bits little-endian, the M
+//                 maps of 256 bytes, then the 256 x 256 blend table, row after row
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "mapdata/map_types.h"
+
+// Each -1 when written, 0 when a write failed (errno tells why).
+int write_shade_map_text(std::FILE* stream, const Palette* palette, std::int16_t count, std::int16_t levels);
+int write_raw_shade_maps(std::FILE* stream, std::int16_t levels);
+int write_palette_data(std::FILE* stream, const Palette* palette, std::int16_t levels);
