@@ -6,7 +6,9 @@
 
 void begin_options() {
     opterr = 0;
-    optind = 1;
+    // 0, not 1: the C library then also forgets where it stood inside a word such as
+    // "-xy", so that another reading in the same process starts afresh.
+    optind = 0;
 }
 
 void tell_option_mistake(const char* program, int code, char** argv) {

@@ -1,0 +1,132 @@
+// shademaps' command line: every mistake told in one line on standard error with status
+// 1 and the output left as it was; --help and --version; the built program's statuses
+// and its default output in the current directory.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "shades_test_support.h"
+
+namespace {
+
+using CommandLineTest = ShadesTest;
+
+struct Mistake {
+    const char* name;
+    std::vector<std::string> arguments;  // {pal}, {bad} and {out} stand for files in the scratch directory
+    std::string message;                 // the same stand-ins
+};
+
+void PrintTo(const Mistake& m, std::ostream* out) {
+    *out << m.name;
+}
+
+const Mistake mistakes[] = {
+    {"levels_zero", {"--levels=0", "{pal}", "{out}"}, "shademaps: --levels: '0' is not a whole number from 1 to 256.\n"},
+    {"levels_257", {"--levels", "257", "{pal}", "{out}"}, "shademaps: --levels: '257' is not a whole number from 1 to 256.\n"},
+    {"levels_not_a_number", {"--levels=3x", "{pal}", "{out}"},
+     "shademaps: --levels: '3x' is not a whole number from 1 to 256.\n"},
+    {"levels_without_value", {"--levels"}, "shademaps: --levels: needs a value.\n"},
+    {"to_five_digits", {"--to=80A0F", "{pal}", "{out}"}, "shademaps: --to: '80A0F' is not a colour RRGGBB of six hex digits.\n"},
+    {"to_not_hex", {"--to=00GG00", "{pal}", "{out}"}, "shademaps: --to: '00GG00' is not a colour RRGGBB of six hex digits.\n"},
+    {"format_unknown", {"--format=png", "{pal}", "{out}"}, "shademaps: --format: 'png' is not text, raw or palette-data.\n"},
+    {"unknown_option", {"--bogus", "{pal}", "{out}"}, "shademaps: --bogus: unknown option (see --help).\n"},
+    {"short_option", {"-l", "{pal}", "{out}"}, "shademaps: -l: unknown option (see --help).\n"},
+    {"value_for_help", {"--help=all", "{pal}", "{out}"}, "shademaps: --help=all: takes no value.\n"},
+    {"no_names", {"--levels=4"}, "shademaps: no palette file named (see --help).\n"},
+    {"three_names", {"{pal}", "{out}", "more.map"},
+     "shademaps: more.map: one name more than PALETTE and OUTPUT (see --help).\n"},
+    {"missing_palette", {"{pal}.missing", "{out}"}, "shademaps: {pal}.missing: couldn't read the palette: No such file or directory.\n"},
+    {"refused_palette", {"{bad}", "{out}"}, "shademaps: {bad}: couldn't read the palette: the colour count 300 is outside 0 to 256.\n"},
+};
+
+class MistakeTest : public CommandLineTest, public testing::WithParamInterface<Mistake> {
+protected:
+    std::string with_paths(std::string text) const {
+        for (const auto& [stand_in, name] : {std::pair{"{pal}", "pal.txt"}, {"{bad}", "bad.txt"}, {"{out}", "out.map"}})
+            for (std::size_t at = text.find(stand_in); at != std::string::npos; at = text.find(stand_in, at + 1))
+                text.replace(at, 5, path(name));
+        return text;
+    }
+};
+
+TEST_P(MistakeTest, IsOneLineOnStandardErrorAndTouchesNothing) {
+    write_palette(asymmetric_colors);
+    write_file(path("bad.txt"), "300\n1 2 3\n");
+    write_file(path("out.map"), "keep me");
+    std::vector<std::string> arguments;
+    for (const std::string& argument : GetParam().arguments)
+        arguments.push_back(with_paths(argument));
+
+    const Outcome run = run_shademaps(arguments);
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, with_paths(GetParam().message));
+    EXPECT_EQ(file_bytes(path("out.map")), "keep me");
+}
+
+INSTANTIATE_TEST_SUITE_P(Mistakes, MistakeTest, testing::ValuesIn(mistakes),
+                         [](const testing::TestParamInfo<Mistake>& m) { return std::string(m.param.name); });
+
+TEST_F(CommandLineTest, AnOutputThatCannotBeWrittenIsNamedWithTheReason) {
+    const std::string palette = write_palette(asymmetric_colors);
+    const struct {
+        std::string output;
+        std::string reason;
+    } outputs[] = {
+        {path("no/such/out.map"), "No such file or directory"},
+        // Taken whole into the buffer; the full disk shows when the file is closed.
+        {"/dev/full", "No space left on device"},
+    };
+    for (const auto& output : outputs) {
+        const Outcome run = run_shademaps({palette, output.output});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "shademaps: " + output.output + ": couldn't write: " + output.reason + ".\n");
+    }
+}
+
+TEST_F(CommandLineTest, HelpAndVersionGoToStandardOutput) {
+    const Outcome help = run_shademaps({"--help", "--bogus"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: shademaps [OPTION]... PALETTE [OUTPUT]\n")) << help.out;
+    for (const char* option : {"--levels=M", "--to=RRGGBB", "--format=FORMAT", "palette-data", "--version"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    EXPECT_EQ(help.err, "");
+
+    const Outcome version = run_shademaps({"--version", "pal.txt"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "shademaps " GLAZEMIX_VERSION "\n");
+    EXPECT_EQ(version.err, "");
+}
+
+TEST_F(CommandLineTest, TwoDashesEndTheOptions) {
+    write_palette(asymmetric_colors, "-pal.txt");
+
+    const Outcome run = run_shademaps({"--levels=2", "--", path("-pal.txt"), path("-out.map")});
+
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(file_bytes(path("-out.map")).substr(0, 6), "7\r\n2\r\n");
+}
+
+TEST_F(CommandLineTest, TheProgramWritesPaletteMapInTheCurrentDirectoryAndSaysNothing) {
+    write_palette(asymmetric_colors);
+
+    const Outcome made = run_program(SHADEMAPS_PROGRAM, directory, "pal.txt");
+    EXPECT_EQ(made.status, 0);
+    EXPECT_EQ(made.out, "");
+    EXPECT_EQ(made.err, "");
+    EXPECT_EQ(file_bytes(path("PALETTE.MAP")).substr(0, 7), "7\r\n32\r\n");
+
+    const Outcome refused = run_program(SHADEMAPS_PROGRAM, directory, "--format=gif pal.txt");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "shademaps: --format: 'gif' is not text, raw or palette-data.\n");
+
+    const Outcome version = run_program(SHADEMAPS_PROGRAM, directory, "--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "shademaps " GLAZEMIX_VERSION "\n");
+}
+
+}  // namespace

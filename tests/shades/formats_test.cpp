@@ -1,0 +1,178 @@
+// What each format holds, byte for byte: the text file mapview reads (and reads back,
+// through its own loader), the raw maps, and the palette data file field by field, its
+// blend table against the one glazemix writes for the same palette.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "display/map_data.h"
+#include "emupc/emupc_testing.h"
+#include "mapdata/map_problem.h"
+#include "mapdata/number_reader.h"
+#include "shades_test_support.h"
+
+namespace {
+
+using FormatsTest = ShadesTest;
+
+constexpr std::size_t palette_bytes = 768;
+constexpr std::size_t count_bytes = 2;
+constexpr std::size_t map_bytes = 256;
+constexpr std::size_t blend_table_bytes = 256 * 256;
+
+// glazemix's blend table of the palette file `palette_path`, read from the file it writes.
+std::vector<std::vector<int>> glazemix_table(const std::string& directory, const std::string& palette_path, int n) {
+    const Outcome run = run_program(GLAZEMIX_PROGRAM, directory, "'" + palette_path + "' GLAZEMIX.MAP");
+    EXPECT_EQ(run.status, 255) << run.err;
+    std::FILE* file = std::fopen((directory + "/GLAZEMIX.MAP").c_str(), "r");
+    std::vector<std::vector<int>> table(static_cast<std::size_t>(n), std::vector<int>(static_cast<std::size_t>(n), -1));
+    if (file == nullptr) {
+        ADD_FAILURE() << "glazemix wrote no table";
+        return table;
+    }
+    std::int64_t value = 0;
+    EXPECT_TRUE(read_number(file, &value));
+    EXPECT_EQ(value, n);
+    for (auto& row : table)
+        for (int& entry : row)
+            if (read_number(file, &value))
+                entry = static_cast<int>(value);
+    std::fclose(file);
+    return table;
+}
+
+int byte_at(const std::string& bytes, std::size_t place) {
+    return static_cast<std::uint8_t>(bytes[place]);
+}
+
+TEST_F(FormatsTest, TextIsCountsColoursThenMapsOfTheColourCount) {
+    const std::string palette = write_palette({{0, 0, 0}, {255, 255, 255}});
+
+    const Outcome run = run_shademaps({"--levels=2", palette, path("out.map")});
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    // Map 1: white halved is (31, 31, 31), 93 from black and 96 from white.
+    EXPECT_EQ(file_bytes(path("out.map")), "2\r\n2\r\n\r\n0 0 0\r\n63 63 63\r\n\r\n0 1\r\n\r\n0 0\r\n");
+}
+
+TEST_F(FormatsTest, TextReadsBackThroughMapviewsLoader) {
+    // Seventeen colours: a map's entries run over two lines.
+    std::vector<Color8> colors = asymmetric_colors;
+    for (int i = 0; i < 10; ++i)
+        colors.push_back({i * 25, 250 - i * 20, (i * 70) % 256});
+    const int count = static_cast<int>(colors.size());
+    const std::string palette = write_palette(colors);
+    ASSERT_EQ(run_shademaps({"--levels=6", "--to=8090a0", palette, path("maps.txt")}).status, 0);
+
+    emupc::reset();
+    const std::string maps_path = path("maps.txt");
+    const char* previous_name = shade_map_file_name;
+    shade_map_file_name = maps_path.c_str();
+    EXPECT_EQ(load_shade_maps(), -1);
+    shade_map_file_name = previous_name;
+
+    const Palette expected_palette = dac_palette(colors);
+    EXPECT_EQ(loaded_shade_maps.color_count, count);
+    ASSERT_EQ(loaded_shade_maps.map_count, 6);
+    EXPECT_EQ(std::memcmp(&loaded_shade_maps.palette, &expected_palette, sizeof(Palette)), 0);
+    for (int k = 0; k < 6; ++k) {
+        std::vector<int> expected = plain_fade_map(expected_palette, count, {32, 36, 40}, k, 6);
+        // The file holds the entries of the colours; the loader leaves the rest 0.
+        std::fill(expected.begin() + count, expected.end(), 0);
+        EXPECT_EQ(std::vector<int>(loaded_shade_maps.maps[k], loaded_shade_maps.maps[k] + 256), expected) << "map " << k;
+    }
+    testing::internal::CaptureStderr();
+    report_map_problems();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    release_map_data();
+}
+
+TEST_F(FormatsTest, RawIsTheMapsOf256BytesWithTheShortPalettePadded) {
+    const std::string palette = write_palette(asymmetric_colors);
+
+    ASSERT_EQ(run_shademaps({"--format=raw", "--levels=3", "--to=#FF8000", palette, path("out.lmp")}).status, 0);
+
+    const std::string bytes = file_bytes(path("out.lmp"));
+    ASSERT_EQ(bytes.size(), 3 * map_bytes);
+    const Palette dac = dac_palette(asymmetric_colors);
+    for (int k = 0; k < 3; ++k) {
+        const std::vector<int> expected = plain_fade_map(dac, 7, {63, 32, 0}, k, 3);
+        for (std::size_t i = 0; i < map_bytes; ++i)
+            ASSERT_EQ(byte_at(bytes, k * map_bytes + i), expected[i]) << "map " << k << " entry " << i;
+    }
+}
+
+class PaletteDataTest : public FormatsTest, public testing::WithParamInterface<int> {};
+
+TEST_P(PaletteDataTest, HoldsPaletteCountMapsAndGlazemixsBlendTable) {
+    const int levels = GetParam();
+    const std::string palette = write_palette(asymmetric_colors);
+    const int count = 7;
+
+    ASSERT_EQ(run_shademaps({"--format=palette-data", "--levels=" + std::to_string(levels), palette, path("out.dat")})
+                  .status,
+              0);
+
+    const std::string bytes = file_bytes(path("out.dat"));
+    ASSERT_EQ(bytes.size(), palette_bytes + count_bytes + levels * map_bytes + blend_table_bytes);
+    const Palette dac = dac_palette(asymmetric_colors);
+    // The palette in DAC units, black from the colour count on.
+    EXPECT_EQ(std::memcmp(bytes.data(), &dac, palette_bytes), 0);
+    EXPECT_EQ(byte_at(bytes, palette_bytes + 2), 0) << "a padded colour is black";
+    // The map count, low byte first.
+    EXPECT_EQ(byte_at(bytes, palette_bytes), levels % 256);
+    EXPECT_EQ(byte_at(bytes, palette_bytes + 1), levels / 256);
+    const std::size_t maps_start = palette_bytes + count_bytes;
+    for (int k = 0; k < levels; ++k) {
+        const std::vector<int> expected = plain_fade_map(dac, count, {0, 0, 0}, k, levels);
+        for (std::size_t i = 0; i < map_bytes; ++i)
+            ASSERT_EQ(byte_at(bytes, maps_start + k * map_bytes + i), expected[i]) << "map " << k << " entry " << i;
+    }
+    // The blend table: glazemix's for the seven colours; pairs with a padded index mix its
+    // black and take the nearest of the seven; the diagonal is every index itself.
+    const std::size_t table_start = maps_start + levels * map_bytes;
+    const std::vector<std::vector<int>> glazemix = glazemix_table(directory, palette, count);
+    for (int r = 0; r < 256; ++r) {
+        for (int c = 0; c < 256; ++c) {
+            const int entry = byte_at(bytes, table_start + r * 256 + c);
+            int expected = 0;
+            if (r == c) {
+                expected = r;
+            } else if (r < count && c < count) {
+                expected = glazemix[r][c];
+            } else {
+                const PaletteColor a = dac.colors[r], b = dac.colors[c];
+                expected = plain_nearest(dac, count,
+                                         {static_cast<std::uint8_t>((a.red + b.red) / 2),
+                                          static_cast<std::uint8_t>((a.green + b.green) / 2),
+                                          static_cast<std::uint8_t>((a.blue + b.blue) / 2)});
+            }
+            ASSERT_EQ(entry, expected) << "[" << r << "][" << c << "]";
+        }
+    }
+}
+
+// 256 maps: a count whose low byte is 0.
+INSTANTIATE_TEST_SUITE_P(Levels, PaletteDataTest, testing::Values(3, 256));
+
+TEST_F(FormatsTest, PaletteDataOfAFullPaletteHoldsGlazemixsWholeTable) {
+    const std::string palette = EXAMPLES_DIRECTORY "/vga-default.txt";
+
+    ASSERT_EQ(run_shademaps({"--format=palette-data", palette, path("out.dat")}).status, 0);
+
+    const std::string bytes = file_bytes(path("out.dat"));
+    const std::size_t table_start = palette_bytes + count_bytes + 32 * map_bytes;
+    ASSERT_EQ(bytes.size(), table_start + blend_table_bytes);
+    EXPECT_EQ(byte_at(bytes, palette_bytes), 32);
+    const std::vector<std::vector<int>> glazemix = glazemix_table(directory, palette, 256);
+    for (int r = 0; r < 256; ++r)
+        for (int c = 0; c < 256; ++c)
+            ASSERT_EQ(byte_at(bytes, table_start + r * 256 + c), glazemix[r][c]) << "[" << r << "][" << c << "]";
+}
+
+}  // namespace

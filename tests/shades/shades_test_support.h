@@ -1,0 +1,57 @@
+// What shademaps' tests share: a scratch directory per test, runs of the program's entry
+// in-process and of the built programs, palettes given in 8-bit units, and the plain
+// definitions the maps and the blend table are checked against.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mapdata/map_types.h"
+
+struct Color8 {
+    int red, green, blue;
+};
+
+// Few colours, every channel different from the others in every entry, so that a
+// swapped channel shows; colour 5 repeats colour 1, so that the lowest index must win.
+extern const std::vector<Color8> asymmetric_colors;
+
+// The source palette file of `colors`: the count, then one "R G B" line each.
+std::string palette_text(const std::vector<Color8>& colors);
+// The same colours in DAC units, black from the count on.
+Palette dac_palette(const std::vector<Color8>& colors);
+
+// By the definition: the lowest index among the first `count` at the smallest sum of
+// absolute component differences; 0 when there are none.
+int plain_nearest(const Palette& palette, int count, PaletteColor colour);
+// Map `level` of `levels` for all 256 indexes, computed from the formula alone.
+std::vector<int> plain_fade_map(const Palette& palette, int count, PaletteColor target, int level, int levels);
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// shademaps' entry called in-process with `arguments`, its standard output and error
+// captured.
+Outcome run_shademaps(const std::vector<std::string>& arguments);
+// A built program run by the shell in `directory`, standard input /dev/null, headless;
+// `command` is the rest of the command line after the program's path.
+Outcome run_program(const std::string& program, const std::string& directory, const std::string& command);
+
+std::string file_bytes(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+
+class ShadesTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::string path(const std::string& name) const { return directory + "/" + name; }
+    // The palette file of `colors` in the scratch directory; its path.
+    std::string write_palette(const std::vector<Color8>& colors, const std::string& name = "pal.txt") const;
+
+    std::string directory;
+};
