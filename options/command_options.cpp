@@ -11,19 +11,24 @@ void begin_options() {
     optind = 0;
 }
 
-void tell_option_mistake(const char* program, int code, char** argv) {
+int end_options(const char* program, const char* help_text, int code, char** argv) {
+    if (code == option_help) {
+        std::fputs(help_text, stdout);
+        return 0;
+    }
+    if (code == option_version) {
+        std::printf("%s %s\n", program, GLAZEMIX_VERSION);
+        return 0;
+    }
     if (code == ':')
         std::fprintf(stderr, "%s: %s: needs a value.\n", program, argv[optind - 1]);
     // optopt holds the code of a long option given a value it does not take, or an
     // unknown short option, which may stand among others ("-xy").
-    else if (optopt >= first_option_code)
+    else if (optopt >= option_help)
         std::fprintf(stderr, "%s: %s: takes no value.\n", program, argv[optind - 1]);
     else if (optopt != 0)
         std::fprintf(stderr, "%s: -%c: unknown option (see --help).\n", program, optopt);
     else
         std::fprintf(stderr, "%s: %s: unknown option (see --help).\n", program, argv[optind - 1]);
-}
-
-void show_version(const char* program) {
-    std::printf("%s %s\n", program, GLAZEMIX_VERSION);
+    return 1;
 }

@@ -18,9 +18,7 @@ constexpr char default_output_name[] = "PALETTE.MAP";
 ShadeSettings shade_settings;
 
 enum OptionCode : int {
-    option_help = first_option_code,
-    option_version,
-    option_levels,
+    option_levels = first_program_option,
     option_to,
     option_format,
 };
@@ -34,24 +32,22 @@ static const option long_options[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-void show_shademaps_help() {
-    std::fputs("Usage: shademaps [OPTION]... PALETTE [OUTPUT]\n"
-               "Makes the shade maps of PALETTE, a palette file as glazemix reads it: map k of M\n"
-               "gives every colour the palette index nearest to the colour faded k/M of the way\n"
-               "to the target, map 0 the colours themselves. Writes them to OUTPUT (default\n"
-               "PALETTE.MAP in the current directory).\n"
-               "\n"
-               "Options, before the names (-- ends them):\n"
-               "  --levels=M         make M maps, 1 to 256 (default 32)\n"
-               "  --to=RRGGBB        fade to this colour, in 8-bit hex (default 000000, black)\n"
-               "  --format=FORMAT    text (default): the PALETTE.MAP that mapview reads\n"
-               "                     raw: M x 256 bytes, map after map\n"
-               "                     palette-data: the palette, the map count, the maps and the\n"
-               "                     blend table, in bytes\n"
-               "  --help             show this text and exit\n"
-               "  --version          show the version and exit\n",
-               stdout);
-}
+static const char help_text[] =
+    "Usage: shademaps [OPTION]... PALETTE [OUTPUT]\n"
+    "Makes the shade maps of PALETTE, a palette file as glazemix reads it: map k of M\n"
+    "gives every colour the palette index nearest to the colour faded k/M of the way\n"
+    "to the target, map 0 the colours themselves. Writes them to OUTPUT (default\n"
+    "PALETTE.MAP in the current directory).\n"
+    "\n"
+    "Options, before the names (-- ends them):\n"
+    "  --levels=M         make M maps, 1 to 256 (default 32)\n"
+    "  --to=RRGGBB        fade to this colour, in 8-bit hex (default 000000, black)\n"
+    "  --format=FORMAT    text (default): the PALETTE.MAP that mapview reads\n"
+    "                     raw: M x 256 bytes, map after map\n"
+    "                     palette-data: the palette, the map count, the maps and the\n"
+    "                     blend table, in bytes\n"
+    "  --help             show this text and exit\n"
+    "  --version          show the version and exit\n";
 
 // A whole number from 1 to largest_level_count, decimal digits only.
 static int read_levels(const char* text, std::int16_t* levels) {
@@ -113,25 +109,12 @@ int read_shademaps_command_line(int argc, char** argv, int* exit_status) {
         const int code = getopt_long(argc, argv, "+:", long_options, nullptr);
         if (code == -1)
             break;
-        switch (code) {
-        case option_help:
-            show_shademaps_help();
-            *exit_status = 0;
-            return 0;
-        case option_version:
-            show_version(program_name);
-            *exit_status = 0;
-            return 0;
-        case option_levels:
-        case option_to:
-        case option_format:
-            if (!take_option_value(code, optarg))
-                return 0;
-            break;
-        default:
-            tell_option_mistake(program_name, code, argv);
+        if (code < first_program_option) {
+            *exit_status = end_options(program_name, help_text, code, argv);
             return 0;
         }
+        if (!take_option_value(code, optarg))
+            return 0;
     }
     const int names = argc - optind;
     if (names == 0) {

@@ -26,6 +26,3 @@ extern ShadeSettings shade_settings;
 // program is done, with its exit status in *exit_status: 0 after --help or --version, 1
 // after a mistake, told in one line on standard error.
 int read_shademaps_command_line(int argc, char** argv, int* exit_status);
-
-// The usage text with the options and formats, on standard output.
-void show_shademaps_help();

@@ -9,50 +9,29 @@
 
 constexpr char program_name[] = "mapview";
 
-enum OptionCode : int {
-    option_help = first_option_code,
-    option_version,
-};
-
 static const option long_options[] = {
     {"help", no_argument, nullptr, option_help},
     {"version", no_argument, nullptr, option_version},
     {nullptr, 0, nullptr, 0},
 };
 
-void show_mapview_help() {
-    std::fputs("Usage: mapview [OPTION]... [SHADE_MAP_FILE]\n"
-               "Shows every shade map of SHADE_MAP_FILE (default PALETTE.MAP in the current\n"
-               "directory) as one row of pixels in VGA mode 13h, in the file's own palette,\n"
-               "until a key is pressed. The blend table GLAZEMIX.MAP is read from the current\n"
-               "directory.\n"
-               "\n"
-               "Options, before the name (-- ends them):\n"
-               "  --help             show this text and exit\n"
-               "  --version          show the version and exit\n",
-               stdout);
-}
+static const char help_text[] =
+    "Usage: mapview [OPTION]... [SHADE_MAP_FILE]\n"
+    "Shows every shade map of SHADE_MAP_FILE (default PALETTE.MAP in the current\n"
+    "directory) as one row of pixels in VGA mode 13h, in the file's own palette,\n"
+    "until a key is pressed. The blend table GLAZEMIX.MAP is read from the current\n"
+    "directory.\n"
+    "\n"
+    "Options, before the name (-- ends them):\n"
+    "  --help             show this text and exit\n"
+    "  --version          show the version and exit\n";
 
 int read_mapview_command_line(int argc, char** argv, int* exit_status) {
     begin_options();
-    for (;;) {
-        const int code = getopt_long(argc, argv, "+:", long_options, nullptr);
-        if (code == -1)
-            break;
-        switch (code) {
-        case option_help:
-            show_mapview_help();
-            *exit_status = 0;
-            return 0;
-        case option_version:
-            show_version(program_name);
-            *exit_status = 0;
-            return 0;
-        default:
-            tell_option_mistake(program_name, code, argv);
-            *exit_status = 1;
-            return 0;
-        }
+    const int code = getopt_long(argc, argv, "+:", long_options, nullptr);
+    if (code != -1) {
+        *exit_status = end_options(program_name, help_text, code, argv);
+        return 0;
     }
     if (optind < argc)
         shade_map_file_name = argv[optind];

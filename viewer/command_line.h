@@ -8,6 +8,3 @@
 // *exit_status: 0 after --help or --version, 1 after a mistake, told in one line on
 // standard error.
 int read_mapview_command_line(int argc, char** argv, int* exit_status);
-
-// The usage text with the options, on standard output.
-void show_mapview_help();
