@@ -2,15 +2,17 @@
 # Whole runs of glazemix for the 256-colour example palette, headless, side by side with
 # a process that does nothing: the real build, and glazemix_plain (every mix searched
 # entry by entry, one fprintf per table entry). Checks first that both write the same
-# file, and reports the peak memory of a run. Needs hyperfine (Debian: hyperfine).
+# file, and reports the peak memory of a run. Then shademaps for the same palette, its
+# 32 maps in each format. Needs hyperfine (Debian: hyperfine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 command -v hyperfine >/dev/null || { echo "run_bench.sh: hyperfine is needed (apt-get install hyperfine)" >&2; exit 1; }
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DGLAZEMIX_TESTS=OFF -DGLAZEMIX_BENCHMARKS=ON >/dev/null
-cmake --build build-bench --target glazemix glazemix_plain >/dev/null
+cmake --build build-bench --target glazemix glazemix_plain shademaps >/dev/null
 fast=$PWD/build-bench/builder/glazemix
 plain=$PWD/build-bench/bench/glazemix_plain
+shades=$PWD/build-bench/shades/shademaps
 empty=$(command -v true)
 
 work=$(mktemp -d)
@@ -36,3 +38,9 @@ hyperfine -N -i --warmup 50 --runs "${RUNS:-500}" --prepare "rm -f fast.map plai
     -n "empty process ($empty)" "$empty" \
     -n "glazemix" "$fast palette.txt fast.map" \
     -n "glazemix_plain" "$plain palette.txt plain.map"
+
+hyperfine -N --warmup 50 --runs "${RUNS:-500}" --prepare "rm -f shades.out" \
+    -n "empty process ($empty)" "$empty" \
+    -n "shademaps, text" "$shades palette.txt shades.out" \
+    -n "shademaps, raw" "$shades --format=raw palette.txt shades.out" \
+    -n "shademaps, palette-data" "$shades --format=palette-data palette.txt shades.out"
