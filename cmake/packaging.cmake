@@ -14,7 +14,7 @@ set(CPACK_PACKAGE_CONTACT "the glazemix developers <glazemix@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "blend tables and shade maps for 256-colour VGA palettes")
 set(CPACK_PACKAGE_DESCRIPTION "glazemix computes the blend table of a 256-colour palette (for \
 every pair of colours, the palette index nearest to their mix) and shows it growing on an emulated \
-VGA screen; mapview shows shade maps in mode 13h.")
+VGA screen; shademaps makes a palette's shade maps, and mapview shows them in mode 13h.")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)

@@ -31,6 +31,8 @@ status=0
 "$bin/glazemix" vga-default.txt GLAZEMIX.MAP </dev/null >/dev/null || status=$?
 [[ $status -eq 255 ]] || { echo "check_package: glazemix ended with $status" >&2; exit 1; }
 [[ $(head -c 3 GLAZEMIX.MAP) == "256" ]] || { echo "check_package: no blend table written" >&2; exit 1; }
+"$bin/shademaps" vga-default.txt made.map
+cmp -s made.map PALETTE.MAP || { echo "check_package: shademaps does not make the example PALETTE.MAP" >&2; exit 1; }
 status=0
 VGA_KEYS=3 VGA_SCREENSHOT=maps.png "$bin/mapview" </dev/null || status=$?
 [[ $status -eq 255 && -s maps.png ]] || { echo "check_package: mapview ended with $status" >&2; exit 1; }
