@@ -71,7 +71,8 @@ Outcome run_shademaps(const std::vector<std::string>& arguments) {
 
 Outcome run_program(const std::string& program, const std::string& directory, const std::string& command) {
     const std::string out = directory + "/.stdout", err = directory + "/.stderr";
-    const std::string line = "cd '" + directory + "' && VGA_VIDEO=headless '" + program + "' " + command +
+    const std::string line = "cd '" + directory + "' && env -u VGA_KEYS -u VGA_TRACE -u VGA_SCREENSHOT VGA_VIDEO=headless '" +
+                             program + "' " + command +
                              " </dev/null >'" + out + "' 2>'" + err + "'";
     const int status = std::system(line.c_str());
     Outcome outcome;

@@ -38,8 +38,9 @@ struct Outcome {
 // shademaps' entry called in-process with `arguments`, its standard output and error
 // captured.
 Outcome run_shademaps(const std::vector<std::string>& arguments);
-// A built program run by the shell in `directory`, standard input /dev/null, headless;
-// `command` is the rest of the command line after the program's path.
+// A built program run by the shell in `directory`, standard input /dev/null, headless
+// and without the test's other VGA_* settings; `command` is the rest of the command line
+// after the program's path.
 Outcome run_program(const std::string& program, const std::string& directory, const std::string& command);
 
 std::string file_bytes(const std::string& path);
