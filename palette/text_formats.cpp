@@ -161,7 +161,9 @@ static int read_gimp_palette(Palette* palette, std::FILE* stream, PaletteLine* l
     return count;
 }
 
-int read_hex_color(const char* text, PaletteColor* color) {
+// Six hex digits, with an optional "#" before them, alone on the line.
+static int take_hex_color(const PaletteLine* line, PaletteColor* color) {
+    const char* text = skip_blanks(line->text);
     if (*text == '#')
         ++text;
     int components[3];
@@ -173,15 +175,10 @@ int read_hex_color(const char* text, PaletteColor* color) {
         component = high * 16 + low;
         text += 2;
     }
-    if (*text != '\0')
+    if (*text != '\0' || line->cut)
         return 0;
     *color = PaletteColor{to_dac_units(components[0]), to_dac_units(components[1]), to_dac_units(components[2])};
     return -1;
-}
-
-// Six hex digits, with an optional "#" before them, alone on the line.
-static int take_hex_color(const PaletteLine* line, PaletteColor* color) {
-    return !line->cut && read_hex_color(skip_blanks(line->text), color) ? -1 : 0;
 }
 
 // One RRGGBB a line; `line` holds the first.

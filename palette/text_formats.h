@@ -25,10 +25,6 @@ int read_palette_line(std::FILE* stream, PaletteLine* line);
 // 8-bit intensity to DAC units: the low 8 bits of the number, less their lowest two.
 std::uint8_t to_dac_units(std::int64_t component);
 
-// A colour written RRGGBB in 8-bit hex, with an optional "#" before it and nothing after:
-// -1 with the colour in DAC units in *color, or 0 when `text` is none.
-int read_hex_color(const char* text, PaletteColor* color);
-
 // Reads the palette whose first line is `first_line` (already read from `stream`), in
 // the format that line shows, into `palette` (entries from N on stay as they are).
 // Returns N, or -1 with the reason noted as the palette refusal when the first line shows

@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "mapdata/number_reader.h"
@@ -65,6 +66,18 @@ static int read_levels(const char* text, std::int16_t* levels) {
     return -1;
 }
 
+// RRGGBB in 8-bit hex, with an optional "#" before it as a hex palette allows, in DAC
+// units as the palette readers give colours.
+static int read_target(const char* text, PaletteColor* target) {
+    if (*text == '#')
+        ++text;
+    if (std::strlen(text) != 6 || std::strspn(text, "0123456789abcdefABCDEF") != 6)
+        return 0;
+    const unsigned long rgb = std::strtoul(text, nullptr, 16);
+    *target = PaletteColor{to_dac_units(rgb >> 16), to_dac_units(rgb >> 8), to_dac_units(rgb)};
+    return -1;
+}
+
 static int read_format(const char* text, ShadeFormat* format) {
     if (std::strcmp(text, "text") == 0)
         *format = ShadeFormat::text;
@@ -88,7 +101,7 @@ static int take_option_value(int code, const char* value) {
                      largest_level_count);
         return 0;
     case option_to:
-        if (read_hex_color(value, &shade_settings.target))
+        if (read_target(value, &shade_settings.target))
             return -1;
         std::fprintf(stderr, "%s: --to: '%s' is not a colour RRGGBB of six hex digits.\n", program_name, value);
         return 0;
