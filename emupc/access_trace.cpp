@@ -1,10 +1,15 @@
 // Every access of the program, in order: kept in memory while a test records,
 // written one a line to the VGA_TRACE file while it is open. The file is
-// block-buffered and flushed when the process exits.
+// block-buffered and written out when the process exits (run_end.cpp); the first
+// failed write is remembered for the report then.
 #include "emupc/access_trace.h"
 
+#include "emupc/emupc_testing.h"
+
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace emupc {
@@ -14,6 +19,8 @@ constinit bool access_observed = false;
 static constinit bool recording = false;
 static constinit std::vector<Access> recorded{};
 static constinit std::FILE* trace_file = nullptr;
+static constinit std::string trace_path{};
+static constinit int trace_error = 0;  // errno of the first failed write
 
 static void update_observed() { access_observed = recording || trace_file != nullptr; }
 
@@ -37,15 +44,20 @@ void note_access(AccessKind kind, std::uint16_t port, std::uint16_t value) {
         char line[32];
         const int length = format_trace_line(access, line, sizeof line);
         line[length] = '\n';
-        std::fwrite(line, 1, static_cast<std::size_t>(length) + 1, trace_file);
+        const auto size = static_cast<std::size_t>(length) + 1;
+        if (std::fwrite(line, 1, size, trace_file) != size && trace_error == 0) trace_error = errno;
     }
 }
 
-static void close_trace_file() {
-    if (!trace_file) return;
-    std::fclose(trace_file);
+bool close_trace_file() {
+    if (!trace_file) return true;
+    if (std::fclose(trace_file) != 0 && trace_error == 0) trace_error = errno;
     trace_file = nullptr;
     update_observed();
+    if (trace_error == 0) return true;
+    std::fprintf(stderr, "%s: VGA_TRACE: cannot write '%s': %s\n", program_invocation_short_name, trace_path.c_str(),
+                 std::strerror(trace_error));
+    return false;
 }
 
 bool open_trace_file(const char* path) {
@@ -53,7 +65,8 @@ bool open_trace_file(const char* path) {
     if (!trace_file) return false;
     static constexpr std::size_t trace_buffer_size = 1 << 16;
     std::setvbuf(trace_file, nullptr, _IOFBF, trace_buffer_size);
-    std::atexit(close_trace_file);
+    trace_path = path;
+    trace_error = 0;
     update_observed();
     return true;
 }

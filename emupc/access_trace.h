@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "emupc/emupc_testing.h"
+#include "emupc/access.h"
 
 namespace emupc {
 
@@ -14,5 +14,8 @@ void note_access(AccessKind kind, std::uint16_t port, std::uint16_t value);
 
 // Opens (creates or empties) the trace file; false when it cannot be created.
 bool open_trace_file(const char* path);
+// Writes out and closes the trace file, if one is open; false, with one line on
+// stderr, when a write to it failed.
+bool close_trace_file();
 
 }  // namespace emupc

@@ -1,9 +1,10 @@
 // State of the emulated VGA adapter and the entry points its register groups share.
-// Internal to the emulated PC: programs see only display/pc_services.h, tests only
+// Internal to the emulated PC: programs see only display/pc_services.h, tests
 // emupc/emupc_testing.h.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -68,6 +69,25 @@ constexpr std::uint8_t line_compare = 0x18;
 constexpr std::uint8_t last_protected = 0x07;  // 00h-07h obey the write protect bit
 constexpr std::size_t count = 25;
 }  // namespace crtc
+
+// CRTC 07h Overflow: bits 8 and 9 of the vertical counters whose low eight bits
+// have registers of their own, and bit 8 of the line compare.
+namespace overflow_bit {
+constexpr std::uint8_t vertical_total_8 = 0x01;
+constexpr std::uint8_t vertical_display_end_8 = 0x02;
+constexpr std::uint8_t vertical_retrace_start_8 = 0x04;
+constexpr std::uint8_t line_compare_8 = 0x10;
+constexpr std::uint8_t vertical_total_9 = 0x20;
+constexpr std::uint8_t vertical_display_end_9 = 0x40;
+constexpr std::uint8_t vertical_retrace_start_9 = 0x80;
+}  // namespace overflow_bit
+
+// A vertical count of up to ten bits: the low eight from their register, bits 8
+// and 9 from the overflow bits named (0: the count has no such bit there).
+constexpr unsigned vertical_count(std::uint8_t low, std::uint8_t overflow_bits, std::uint8_t bit_8,
+                                  std::uint8_t bit_9) {
+    return low | ((overflow_bits & bit_8) ? 0x100u : 0u) | ((overflow_bits & bit_9) ? 0x200u : 0u);
+}
 
 namespace attr {
 constexpr std::uint8_t palette_last = 0x0F;  // 00h-0Fh: the 16 palette registers
@@ -140,9 +160,12 @@ void write_port(std::uint16_t port, std::uint8_t value);
 std::uint8_t read_port(std::uint16_t port);
 
 // Retrace clock. Headless it advances one step per read of 3DAh; with a window
-// open it follows the wall clock at the refresh rate the registers give.
+// open it follows the wall clock at the refresh rate the registers give, and a
+// program polling 3DAh sleeps until shortly before the retrace's next edge.
 void retrace_clock_reset();
 void retrace_follow_wall_clock(bool on);
 double refresh_rate_hz();
+// On the wall clock: when the vertical retrace next begins or ends.
+std::chrono::steady_clock::time_point next_retrace_edge();
 
 }  // namespace emupc

@@ -1,16 +1,37 @@
 // The DOS keyboard (INT 21h functions 0Bh and 08h) over the BIOS keystroke queue,
-// fed by the first source that is there: a VGA_KEYS script, the window, the
-// terminal, or the bytes of standard input.
+// fed by the first source that is there: a VGA_KEYS script, the window (with the
+// terminal beside it), the terminal, or the bytes of standard input.
+//
+// How a program's waiting is met, without changing what any call returns:
+// - In a window, a key_pending that finds nothing queued while the picture has not
+//   changed since the last refresh (the program polls with nothing new to show)
+//   sleeps, after it has answered, until the retrace's next edge or a keystroke.
+//   read_key's wait shows the last picture and blocks until a keystroke. A program
+//   that draws between its polls, as the builder does, runs at full speed.
+// - Headless, nothing sleeps. When no keystroke can come any more (no script item
+//   left, no window, standard input ended) and the program goes on polling while
+//   its picture stays the same for a few seconds, the run ends: the screenshot,
+//   one line on stderr naming VGA_KEYS, and Ctrl-Break's SIGINT.
+// - Headless with the terminal as the keyboard and stderr a terminal, a program
+//   that waits for a key (read_key's wait, or a second of polling with a picture
+//   that stays the same) is told once on stderr that its screen is not shown.
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <thread>
+#include <cstdio>
 #include <vector>
 
 #include "display/pc_services.h"
 #include "emupc/access_trace.h"
+#include "emupc/emupc_testing.h"
+#include "emupc/adapter.h"
 #include "emupc/machine.h"
+#include "emupc/run_end.h"
 #include "emupc/screen_window.h"
 
 namespace emupc {
@@ -49,12 +70,18 @@ constinit std::vector<ScriptKey> script{};
 constinit std::size_t script_next = 0;
 constinit long calls = 0;
 constinit KeySource source = KeySource::ended;
-// While the window is open its key presses come before the terminal and
-// standard input (a script still comes first).
+// While the window is open its key presses come before standard input, with the
+// terminal's keys alongside (a script still comes first, and alone).
 constinit bool window_keys = false;
 
 KeySource active_source() {
     return window_keys && source != KeySource::script ? KeySource::window : source;
+}
+
+bool keystroke_can_come() {
+    if (window_keys) return true;
+    if (source == KeySource::script) return script_next < script.size();
+    return source != KeySource::ended;
 }
 
 // Keystrokes from the window's thread: a single-producer ring that the program's
@@ -63,6 +90,9 @@ constexpr std::uint32_t window_ring_size = 64;
 constinit std::array<std::uint8_t, window_ring_size> window_ring{};
 constinit std::atomic<std::uint32_t> window_written{0};
 constinit std::atomic<std::uint32_t> window_read{0};
+// Written by the window's thread after each key press, so that a program asleep in
+// a wait wakes up: an eventfd, made when the first window opens.
+constinit std::atomic<int> wake_descriptor{-1};
 
 void drain_window_keys() {
     std::uint32_t read = window_read.load(std::memory_order_relaxed);
@@ -86,13 +116,94 @@ void read_standard_input(bool wait) {
 // Looks for keystrokes without waiting, just before a keyboard call answers.
 void poll_sources() {
     switch (active_source()) {
-    case KeySource::window: drain_window_keys(); break;
+    case KeySource::window:
+        drain_window_keys();
+        if (source == KeySource::terminal && queue_length() == 0) read_standard_input(false);
+        break;
     case KeySource::terminal:
     case KeySource::standard_input:
         if (queue_length() == 0) read_standard_input(false);
         break;
     case KeySource::script:
     case KeySource::ended: break;
+    }
+}
+
+// Sleeps until a key press in the window or on the terminal, or the deadline.
+void wait_for_input(const std::chrono::steady_clock::time_point* deadline) {
+    pollfd waits[2] = {{wake_descriptor.load(), POLLIN, 0}, {-1, POLLIN, 0}};
+    if (window_keys && source == KeySource::terminal) waits[1].fd = terminal_wait_descriptor();
+    // Without an eventfd the window's presses are looked for every few milliseconds.
+    constexpr int unwoken_wait_ms = 10;
+    int timeout_ms = waits[0].fd < 0 ? unwoken_wait_ms : -1;
+    if (deadline) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+        timeout_ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    }
+    if (poll(waits, 2, timeout_ms) > 0 && (waits[0].revents & POLLIN)) {
+        eventfd_t presses = 0;
+        eventfd_read(waits[0].fd, &presses);
+    }
+}
+
+// The program polls with nothing new to do, or waits: once, that its screen is
+// not shown, when its keys come from the terminal and stderr is one too.
+constinit bool told_about_no_window = false;
+
+void tell_waiting_without_window() {
+    if (told_about_no_window || window_keys || source != KeySource::terminal || terminal_wait_descriptor() < 0 ||
+        !isatty(STDERR_FILENO))
+        return;
+    told_about_no_window = true;
+    std::fprintf(stderr, "%s: waiting for a key (the screen is not shown: no window)\n",
+                 program_invocation_short_name);
+}
+
+// A headless program that goes on polling: how long its picture has stayed the
+// same, sampled now and then (a sample renders the screen).
+constexpr auto picture_sample_interval = std::chrono::milliseconds(500);
+constexpr auto wait_before_telling = std::chrono::seconds(1);
+constexpr auto wait_before_ending = std::chrono::seconds(5);
+constinit bool watching_polls = false;
+constinit std::chrono::steady_clock::time_point picture_still_since{};
+constinit std::chrono::steady_clock::time_point next_picture_sample{};
+
+std::chrono::steady_clock::duration picture_still_for() {
+    const auto now = std::chrono::steady_clock::now();
+    if (!watching_polls) {
+        // No sample yet: a build that polls as it goes ends before the first.
+        watching_polls = true;
+        picture_still_since = now;
+        next_picture_sample = now + picture_sample_interval;
+    } else if (now >= next_picture_sample) {
+        next_picture_sample = now + picture_sample_interval;
+        if (sample_picture_changed()) picture_still_since = now;
+    }
+    return now - picture_still_since;
+}
+
+[[noreturn]] void end_run_without_keystrokes() {
+    std::fprintf(stderr,
+                 "%s: no keystroke can come (%s) and the program waits for one: ended as by Ctrl-Break "
+                 "after %d s; VGA_KEYS=N gives one before the N-th keyboard call\n",
+                 program_invocation_short_name,
+                 source == KeySource::script ? "no VGA_KEYS item is left" : "standard input has ended",
+                 static_cast<int>(std::chrono::seconds(wait_before_ending).count()));
+    end_as_ctrl_break();
+}
+
+// A keyboard call found nothing queued and has its answer.
+void after_empty_poll() {
+    if (window_keys) {
+        if (!screen_still()) return;
+        const auto edge = next_retrace_edge();
+        wait_for_input(&edge);
+        return;
+    }
+    if (!keystroke_can_come()) {
+        if (picture_still_for() >= wait_before_ending) end_run_without_keystrokes();
+    } else if (source == KeySource::terminal && !told_about_no_window) {
+        if (picture_still_for() >= wait_before_telling) tell_waiting_without_window();
     }
 }
 
@@ -105,13 +216,16 @@ void wait_for_keystroke() {
         else source = KeySource::ended;
         break;
     case KeySource::window:
+        screen_refresh_now();  // the last picture on screen for as long as the program waits
         while (queue_length() == 0) {
-            screen_refresh();  // the picture stays live while the program waits
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            drain_window_keys();
+            wait_for_input(nullptr);
+            poll_sources();
         }
         break;
     case KeySource::terminal:
+        tell_waiting_without_window();
+        read_standard_input(true);
+        break;
     case KeySource::standard_input: read_standard_input(true); break;
     case KeySource::ended: break;
     }
@@ -152,6 +266,8 @@ bool parse_key_script(const std::string& text, std::vector<ScriptKey>* keys, std
 
 void keyboard_power_on(KeySource new_source) {
     queue_head = queue_tail = 0;
+    watching_polls = false;
+    told_about_no_window = false;
     script.clear();
     script_next = 0;
     calls = 0;
@@ -171,6 +287,7 @@ bool install_key_script(const std::string& text, std::string* why) {
 void keyboard_window_open(bool open) {
     window_keys = open;
     window_read.store(window_written.load());  // presses from an earlier window are gone
+    if (open && wake_descriptor.load() < 0) wake_descriptor.store(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
 }
 
 bool set_key_script(const std::string& text, std::string* why) { return install_key_script(text, why); }
@@ -180,6 +297,7 @@ void push_window_key(std::uint8_t code) {
     if (written - window_read.load(std::memory_order_acquire) == window_ring_size) return;  // full: lost
     window_ring[written % window_ring_size] = code;
     window_written.store(written + 1, std::memory_order_release);
+    if (const int wake = wake_descriptor.load(); wake >= 0) eventfd_write(wake, 1);
 }
 
 void queue_key(std::uint8_t code) { queue_push(code); }
@@ -198,6 +316,8 @@ int key_pending() {
     const int pending = emupc::queue_length() != 0 ? -1 : 0;
     if (emupc::access_observed) [[unlikely]]
         emupc::note_access(emupc::AccessKind::key_check, 0, pending ? 0xFF : 0x00);
+    if (pending) emupc::watching_polls = false;
+    else emupc::after_empty_poll();
     return pending;
 }
 
@@ -209,8 +329,11 @@ int read_key() {
     if (emupc::queue_length() == 0) emupc::wait_for_keystroke();
     // With no keystroke to come (ended input), DOS would wait for ever; the
     // emulated PC answers 0 at once instead.
-    const int code = emupc::queue_length() != 0 ? emupc::queue_pop() : 0;
+    const bool keystroke = emupc::queue_length() != 0;
+    const int code = keystroke ? emupc::queue_pop() : 0;
     if (emupc::access_observed) [[unlikely]]
         emupc::note_access(emupc::AccessKind::key_read, 0, static_cast<std::uint16_t>(code));
+    if (keystroke) emupc::watching_polls = false;
+    else emupc::after_empty_poll();
     return code;
 }

@@ -1,7 +1,9 @@
 // What the emulated PC shows to tests: a logic analyser's record of every access the
 // program makes, and a frame grabber's view of video memory, registers, DAC, mode,
-// keyboard queue and the picture on screen. The programs never include this header;
-// tests, benchmarks and the tools that make the examples do.
+// keyboard queue and the picture on screen (emupc/access.h and emupc/picture.h give
+// the types). Tests, benchmarks and the tools that make the examples include it; the
+// programs never do, and the emulated PC's own files only where they define what it
+// declares.
 #pragma once
 
 #include <cstddef>
@@ -9,25 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "emupc/access.h"
+#include "emupc/picture.h"
+
 namespace emupc {
-
-// One access of the program to the emulated PC, in the order made.
-enum class AccessKind : std::uint8_t {
-    out_byte,   // port write, 8 bits
-    out_word,   // port write, 16 bits (one access)
-    in_byte,    // port read; value is the byte read
-    bios_get,   // INT 10h AH=0Fh; value is the mode returned
-    bios_set,   // INT 10h AH=00h; value is the mode asked for
-    key_check,  // INT 21h AH=0Bh; value is 00h or FFh
-    key_read,   // INT 21h AH=08h; value is the character returned
-};
-
-struct Access {
-    AccessKind kind;
-    std::uint16_t port;   // 0 for BIOS and keyboard accesses
-    std::uint16_t value;
-    bool operator==(const Access&) const = default;
-};
 
 // Back to power-on: text mode 03h, video memory and registers as the BIOS leaves
 // them for mode 03h, the DAC zeroed, the keyboard queue empty with no script and no
@@ -76,19 +63,5 @@ std::size_t queued_keys();
 bool set_key_script(const std::string& script, std::string* why);
 // Calls of key_pending and read_key so far.
 long keyboard_calls();
-
-// The picture on screen as the display side derives it from the registers.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> indexes;  // width x height palette indexes, rows from the top
-    std::vector<std::uint8_t> rgb;      // width x height x 3 bytes, 8 bits per channel
-};
-Picture screen_picture();
-
-// The 6-to-8-bit rule of the display side: (v << 2) | (v >> 4).
-constexpr std::uint8_t dac_to_8bit(std::uint8_t v) {
-    return static_cast<std::uint8_t>((v << 2) | (v >> 4));
-}
 
 }  // namespace emupc

@@ -1,5 +1,6 @@
 // Power-on state for tests.
 #include "emupc/access_trace.h"
+#include "emupc/emupc_testing.h"
 #include "emupc/machine.h"
 
 namespace emupc {

@@ -1,10 +1,7 @@
-// Port I/O of the program, dispatched to the register groups; and the emulated
-// PC's start-up, which runs before main in every program (every program does
-// port I/O, so this file is always linked).
+// Port I/O of the program, dispatched to the register groups.
 #include "display/pc_services.h"
 #include "emupc/access_trace.h"
 #include "emupc/adapter.h"
-#include "emupc/machine.h"
 
 namespace emupc {
 
@@ -42,8 +39,6 @@ std::uint8_t read_port(std::uint16_t number) {
     default: return 0xFF;  // an undecoded port reads as a floating bus
     }
 }
-
-[[gnu::constructor]] static void start_emulated_pc() { start_up(); }
 
 }  // namespace emupc
 

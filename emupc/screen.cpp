@@ -1,88 +1,131 @@
 // What the screen does with mode changes: the window opens on entering graphics
 // and closes on leaving it, and the VGA_SCREENSHOT file receives the picture that
-// was on screen when the program left graphics or ended in it.
+// was on screen when the program left graphics or ended in it. While the window is
+// open it gets a new frame only when the picture has changed; an unchanged picture
+// tells the keyboard that a polling program has nothing new to show.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <string>
 
 #include "emupc/adapter.h"
-#include "emupc/emupc_testing.h"
 #include "emupc/machine.h"
+#include "emupc/picture.h"
+#include "emupc/run_end.h"
 #include "emupc/screen.h"
 #include "emupc/screen_window.h"
 #include "emupc/screenshot_png.h"
 
 namespace emupc {
 
+// The configuration from start-up.
 static constinit ScreenKind screen_kind = ScreenKind::headless;
+static constinit WindowAspect window_aspect = WindowAspect::square;
 static constinit const char* screenshot_path = nullptr;
-static constinit const char* window_title = "";
-static constinit bool window_is_open = false;
+static constinit const char* program_name = "";
 static constinit bool exit_hook_set = false;
-static constinit std::chrono::steady_clock::time_point last_present{};
-static constinit std::vector<std::uint8_t> frame_indexes{};
-static constinit std::vector<std::uint8_t> frame_rgb{};
+
+// The run's state: between enter_graphics and leave_graphics, and the window.
+static constinit bool in_graphics = false;
+static constinit bool window_is_open = false;
+static constinit bool window_has_frame = false;  // a first frame was presented
+static constinit bool picture_still = false;     // the last refresh found nothing new
+static constinit std::chrono::steady_clock::time_point last_refresh{};
+static constinit Picture presented{};  // the window's last frame
+static constinit Picture sampled{};    // for sample_picture_changed
+static constinit bool have_sample = false;
+
+static bool same_picture(const Picture& a, const Picture& b) {
+    return a.width == b.width && a.height == b.height && a.rgb == b.rgb;
+}
 
 static void write_screenshot() {
     const Picture picture = screen_picture();
     if (picture.width == 0 || picture.height == 0) return;
-    if (!write_png_rgb(screenshot_path, picture.rgb.data(), picture.width, picture.height))
-        std::fprintf(stderr, "%s: VGA_SCREENSHOT: cannot write '%s'\n", window_title, screenshot_path);
+    std::string why;
+    if (write_png_file(screenshot_path, picture.rgb.data(), picture.width, picture.height, &why)) return;
+    std::fprintf(stderr, "%s: VGA_SCREENSHOT: cannot write '%s': %s\n", program_name, screenshot_path, why.c_str());
+    note_own_write_failure();
 }
 
-static void screen_at_exit() {
-    if (in_graphics_mode()) leave_graphics();
+void screen_at_end() {
+    if (in_graphics) leave_graphics();
 }
 
-void configure_screen(ScreenKind kind, const char* path, const char* program_name) {
+void configure_screen(ScreenKind kind, WindowAspect aspect, const char* path, const char* name) {
     screen_kind = kind;
+    window_aspect = aspect;
     screenshot_path = path;
-    window_title = program_name;
+    program_name = name;
     if (!exit_hook_set && (path || kind == ScreenKind::window)) {
-        std::atexit(screen_at_exit);
+        std::atexit(screen_at_end);
         exit_hook_set = true;
     }
 }
 
-void screen_power_on() {
-    if (window_is_open) window_close();
+static void forget_window() {
     window_is_open = false;
     retrace_follow_wall_clock(false);
     keyboard_window_open(false);
+    presented = Picture{};
+}
+
+void screen_power_on() {
+    if (window_is_open) window_close();
+    forget_window();
+    in_graphics = false;
+    sampled = Picture{};
+    have_sample = false;
     screen_kind = ScreenKind::headless;
     screenshot_path = nullptr;
 }
 
 void enter_graphics() {
+    in_graphics = true;
     if (screen_kind != ScreenKind::window || window_is_open) return;
     const ScreenGeometry geometry = screen_geometry();
-    window_is_open = window_open(window_title, geometry.width, geometry.height);
+    const std::string title = std::string(program_name) + " - press a key to end";
+    window_is_open = window_open(title.c_str(), geometry.width, geometry.height, window_aspect);
     if (!window_is_open) return;
+    window_has_frame = false;
+    picture_still = false;
     retrace_follow_wall_clock(true);
     keyboard_window_open(true);
 }
 
+void screen_refresh_now() {
+    if (!window_is_open) return;
+    last_refresh = std::chrono::steady_clock::now();
+    Picture picture = screen_picture();
+    picture_still = window_has_frame && same_picture(picture, presented);
+    if (picture_still) return;
+    window_present(picture.rgb.data(), picture.width, picture.height);
+    window_has_frame = true;
+    presented = std::move(picture);
+}
+
 void screen_refresh() {
     if (!window_is_open) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last_present < std::chrono::duration<double>(1.0 / refresh_rate_hz())) return;
-    last_present = now;
-    const ScreenGeometry geometry = screen_geometry();
-    const std::size_t pixels = static_cast<std::size_t>(geometry.width) * geometry.height;
-    frame_indexes.resize(pixels);
-    frame_rgb.resize(3 * pixels);
-    if (pixels) render_screen(frame_indexes.data(), frame_rgb.data(), geometry);
-    window_present(frame_rgb.data(), geometry.width, geometry.height);
+    const auto period = std::chrono::duration<double>(1.0 / refresh_rate_hz());
+    if (std::chrono::steady_clock::now() - last_refresh >= period) screen_refresh_now();
+}
+
+bool screen_still() { return window_is_open && picture_still; }
+
+bool sample_picture_changed() {
+    Picture picture = screen_picture();
+    if (have_sample && same_picture(picture, sampled)) return false;
+    sampled = std::move(picture);
+    have_sample = true;
+    return true;
 }
 
 void leave_graphics() {
+    in_graphics = false;
     if (screenshot_path) write_screenshot();
     if (window_is_open) {
         window_close();
-        window_is_open = false;
-        retrace_follow_wall_clock(false);
-        keyboard_window_open(false);
+        forget_window();
     }
 }
 

@@ -21,10 +21,16 @@ bool window_supported();
 // the display once. False, with the reason in *why, when no window can be had.
 bool window_can_open(std::string* why);
 
+// How the window shows the picture: square pixels at a whole-number scale, or
+// that scaled picture stretched to the 4:3 shape of the monitor it was made for,
+// with sharp pixels (VGA_ASPECT).
+enum class WindowAspect : std::uint8_t { square, four_by_three };
+
 // The program enters graphics: open (or keep) a window titled `title` for a
 // picture of width x height pixels. False when no window could be opened; the
-// run then goes on headless.
-bool window_open(const char* title, int width, int height);
+// run then goes on headless. When the window's display goes away later, the
+// program ends with one line on stderr as closing the window ends it.
+bool window_open(const char* title, int width, int height, WindowAspect aspect);
 
 // The program leaves graphics, or ends: close the window.
 void window_close();

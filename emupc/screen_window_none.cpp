@@ -10,7 +10,7 @@ bool window_can_open(std::string* why) {
     return false;
 }
 
-bool window_open(const char*, int, int) { return false; }
+bool window_open(const char*, int, int, WindowAspect) { return false; }
 
 void window_close() {}
 

@@ -1,6 +1,6 @@
 // The window of the emulated PC: an SDL2 window that shows the frames the screen
-// hands over, at a whole-number scale with square pixels, and turns its key
-// presses into keystrokes. libSDL2 is loaded with dlopen when a window is first
+// hands over, at a whole-number scale with square pixels or stretched on from there
+// to 4:3, and turns its key presses into keystrokes. libSDL2 is loaded with dlopen when a window is first
 // wanted, so a headless run never maps it; SDL's headers give only the types and
 // prototypes. Every SDL call is made on a thread of the window's own (one per
 // open window, and a short one for the start-up check): the program's thread
@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "emupc/screen_window.h"
+#include "emupc/settings.h"
 
 namespace emupc {
 
@@ -51,6 +54,8 @@ struct SdlFunctions {
     decltype(&SDL_SetRenderDrawColor) SetRenderDrawColor;
     decltype(&SDL_RenderClear) RenderClear;
     decltype(&SDL_RenderCopy) RenderCopy;
+    decltype(&SDL_SetRenderTarget) SetRenderTarget;
+    decltype(&SDL_GetRendererOutputSize) GetRendererOutputSize;
     decltype(&SDL_RenderPresent) RenderPresent;
     decltype(&SDL_CreateTexture) CreateTexture;
     decltype(&SDL_DestroyTexture) DestroyTexture;
@@ -95,6 +100,8 @@ bool load_sdl(std::string* why) {
                  bind(library, sdl.SetRenderDrawColor, "SDL_SetRenderDrawColor", why) &&
                  bind(library, sdl.RenderClear, "SDL_RenderClear", why) &&
                  bind(library, sdl.RenderCopy, "SDL_RenderCopy", why) &&
+                 bind(library, sdl.SetRenderTarget, "SDL_SetRenderTarget", why) &&
+                 bind(library, sdl.GetRendererOutputSize, "SDL_GetRendererOutputSize", why) &&
                  bind(library, sdl.RenderPresent, "SDL_RenderPresent", why) &&
                  bind(library, sdl.CreateTexture, "SDL_CreateTexture", why) &&
                  bind(library, sdl.DestroyTexture, "SDL_DestroyTexture", why) &&
@@ -104,11 +111,6 @@ bool load_sdl(std::string* why) {
                  bind(library, sdl.PollEvent, "SDL_PollEvent", why);
     if (!sdl_loaded) dlclose(library);
     return sdl_loaded;
-}
-
-const char* setting(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value ? value : nullptr;
 }
 
 // SDL's video drivers for the displays the environment names, and those names
@@ -159,6 +161,31 @@ void break_program() {
     sigaction(SIGINT, nullptr, &current);
     if (current.sa_handler == SIG_IGN) signal(SIGINT, SIG_DFL);
     kill(getpid(), SIGINT);  // taken by the program's thread: this one blocks it
+}
+
+// Xlib ends the process with exit(1) when the connection to its display breaks
+// (the X server ends), from whichever thread notices: here that is the window's,
+// which says so in one line and ends the program as closing the window does.
+// The handler must not return, or Xlib would exit after all.
+using XIoErrorHandler = int (*)(void* display);
+
+int on_display_lost(void*) {
+    char line[256];
+    const int length = std::snprintf(line, sizeof line,
+                                     "%s: the window's display has gone away: ended as when the window is closed\n",
+                                     program_invocation_short_name);
+    if (length > 0) write(STDERR_FILENO, line, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof line - 1));
+    break_program();
+    for (;;) pause();  // the program's thread takes SIGINT and the process ends
+}
+
+// Once SDL has loaded Xlib (its X11 driver is the one in use).
+void catch_display_loss() {
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!xlib) return;
+    using SetHandler = XIoErrorHandler (*)(XIoErrorHandler);
+    if (auto set_handler = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"))) set_handler(on_display_lost);
+    dlclose(xlib);  // SDL holds it loaded
 }
 
 // Starts a thread of the window's that takes no asynchronous signals: they stay
@@ -253,6 +280,7 @@ struct Window {
     std::string title;
     int width = 0;  // the picture's size when the program entered graphics
     int height = 0;
+    WindowAspect aspect = WindowAspect::square;
 
     std::array<Frame, 3> frames{};
     unsigned back = 0;   // the program's thread only
@@ -277,27 +305,48 @@ struct View {
     SDL_Texture* texture = nullptr;
     int width = 0;  // the texture's picture size; 0 x 0 before the first picture
     int height = 0;
+    WindowAspect aspect = WindowAspect::square;
+    // 4:3 only: the picture at a whole-number scale, which the stretch starts from.
+    SDL_Texture* scaled = nullptr;
+    int scaled_width = 0;
+    int scaled_height = 0;
     bool has_picture = false;  // false while the registers give no picture: black
     bool shown = false;
 };
 
+// The window's size for a picture of width x height at a whole-number scale:
+// that scaled picture, or with 4:3 the smallest 4:3 shape around it (the picture
+// is stretched, never squeezed).
+SDL_Point shown_size(int width, int height, int scale, WindowAspect aspect) {
+    const int w = width * scale;
+    const int h = height * scale;
+    if (aspect == WindowAspect::square) return {w, h};
+    return {std::max(w, (h * 4 + 2) / 3), std::max(h, (w * 3 + 2) / 4)};
+}
+
 // The largest whole-number scale at which the picture fits a 1024 x 768 screen
-// and the desktop: 360 x 360 shows at 2x, 320 x 200 at 3x.
-int picture_scale(int display, int width, int height) {
+// and the desktop: 360 x 360 shows at 2x, 320 x 200 at 3x, both 960 x 720 in 4:3.
+int picture_scale(int display, int width, int height, WindowAspect aspect) {
     constexpr int screen_width = 1024;
     constexpr int screen_height = 768;
     SDL_Rect desktop{0, 0, screen_width, screen_height};
     if (display >= 0) sdl.GetDisplayUsableBounds(display, &desktop);
     const int room_width = std::min(desktop.w, screen_width);
     const int room_height = std::min(desktop.h, screen_height);
-    return std::max(1, std::min(room_width / width, room_height / height));
+    int scale = 1;
+    for (;;) {
+        const SDL_Point next = shown_size(width, height, scale + 1, aspect);
+        if (next.x > room_width || next.y > room_height) return scale;
+        ++scale;
+    }
 }
 
 void fit_window(View& view, int width, int height) {
-    const int scale = picture_scale(sdl.GetWindowDisplayIndex(view.window), width, height);
-    sdl.SetWindowSize(view.window, width * scale, height * scale);
+    const int scale = picture_scale(sdl.GetWindowDisplayIndex(view.window), width, height, view.aspect);
+    const SDL_Point size = shown_size(width, height, scale, view.aspect);
+    sdl.SetWindowSize(view.window, size.x, size.y);
     if (!view.shown) sdl.SetWindowPosition(view.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    sdl.RenderSetLogicalSize(view.renderer, width, height);
+    if (view.aspect == WindowAspect::square) sdl.RenderSetLogicalSize(view.renderer, width, height);
 }
 
 bool open_view(View& view, const Window& window) {
@@ -305,18 +354,22 @@ bool open_view(View& view, const Window& window) {
     // BIOS set, and the window then appears at the size the program chose.
     const int width = std::max(window.width, 1);
     const int height = std::max(window.height, 1);
-    const int scale = picture_scale(0, width, height);
-    view.window = sdl.CreateWindow(window.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   width * scale, height * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    view.aspect = window.aspect;
+    const SDL_Point size = shown_size(width, height, picture_scale(0, width, height, view.aspect), view.aspect);
+    view.window = sdl.CreateWindow(window.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x,
+                                   size.y, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!view.window) return false;
     view.renderer = sdl.CreateRenderer(view.window, -1, 0);
     if (!view.renderer) return false;
-    sdl.RenderSetLogicalSize(view.renderer, width, height);
-    sdl.RenderSetIntegerScale(view.renderer, SDL_TRUE);  // a resized window gets borders, never uneven pixels
+    if (view.aspect == WindowAspect::square) {
+        sdl.RenderSetLogicalSize(view.renderer, width, height);
+        sdl.RenderSetIntegerScale(view.renderer, SDL_TRUE);  // a resized window gets borders, never uneven pixels
+    }
     return true;
 }
 
 void close_view(View& view) {
+    if (view.scaled) sdl.DestroyTexture(view.scaled);
     if (view.texture) sdl.DestroyTexture(view.texture);
     if (view.renderer) sdl.DestroyRenderer(view.renderer);
     if (view.window) sdl.DestroyWindow(view.window);
@@ -338,10 +391,43 @@ void take_frame(View& view, const Frame& frame) {
     if (view.texture) sdl.UpdateTexture(view.texture, nullptr, frame.rgb.data(), 3 * frame.width);
 }
 
-void draw(const View& view) {
+// 4:3: the largest 4:3 shape that the window holds, whatever its size, and in it
+// the picture repeated to a whole-number scale with nearest pixels, then stretched
+// the rest of the way with linear filtering: every pixel edge stays sharp but for
+// one blended line where the stretch falls between two pixels.
+void draw_four_by_three(View& view) {
+    int room_width = 0;
+    int room_height = 0;
+    sdl.GetRendererOutputSize(view.renderer, &room_width, &room_height);
+    SDL_Rect shape{0, 0, room_width, room_width * 3 / 4};
+    if (room_width * 3 > room_height * 4) shape = {0, 0, room_height * 4 / 3, room_height};
+    shape.x = (room_width - shape.w) / 2;
+    shape.y = (room_height - shape.h) / 2;
+    const int scale = std::max(1, std::min(shape.w / view.width, shape.h / view.height));
+    if (!view.scaled || view.scaled_width != view.width * scale || view.scaled_height != view.height * scale) {
+        if (view.scaled) sdl.DestroyTexture(view.scaled);
+        view.scaled_width = view.width * scale;
+        view.scaled_height = view.height * scale;
+        view.scaled = sdl.CreateTexture(view.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                        view.scaled_width, view.scaled_height);
+        if (view.scaled) sdl.SetTextureScaleMode(view.scaled, SDL_ScaleModeLinear);
+    }
+    if (!view.scaled || sdl.SetRenderTarget(view.renderer, view.scaled) != 0) {
+        sdl.RenderCopy(view.renderer, view.texture, nullptr, &shape);  // no target textures: nearest all the way
+        return;
+    }
+    sdl.RenderCopy(view.renderer, view.texture, nullptr, nullptr);
+    sdl.SetRenderTarget(view.renderer, nullptr);
+    sdl.RenderCopy(view.renderer, view.scaled, nullptr, &shape);
+}
+
+void draw(View& view) {
     sdl.SetRenderDrawColor(view.renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
     sdl.RenderClear(view.renderer);
-    if (view.has_picture && view.texture) sdl.RenderCopy(view.renderer, view.texture, nullptr, nullptr);
+    if (view.has_picture && view.texture) {
+        if (view.aspect == WindowAspect::square) sdl.RenderCopy(view.renderer, view.texture, nullptr, nullptr);
+        else draw_four_by_three(view);
+    }
     sdl.RenderPresent(view.renderer);
 }
 
@@ -384,6 +470,7 @@ void run_window(Window& window) {
     std::string why;
     View view;
     const bool started = start_sdl(&why);
+    if (started) catch_display_loss();
     const bool opened = started && open_view(view, window);
     {
         const std::lock_guard lock(window.opening_mutex);
@@ -412,7 +499,7 @@ bool window_can_open(std::string* why) {
     return started;
 }
 
-bool window_open(const char* title, int width, int height) {
+bool window_open(const char* title, int width, int height, WindowAspect aspect) {
     std::string why;
     if (open_window) return true;
     if (!load_sdl(&why)) return false;
@@ -420,6 +507,7 @@ bool window_open(const char* title, int width, int height) {
     window->title = title;
     window->width = width;
     window->height = height;
+    window->aspect = aspect;
     window->thread = start_thread(run_window, std::ref(*window));
     std::unique_lock lock(window->opening_mutex);
     window->opening_done.wait(lock, [&] { return window->opening != Opening::pending; });
@@ -438,8 +526,8 @@ bool window_open(const char* title, int width, int height) {
 }
 
 void window_close() {
-    // Xlib ends the process from the window's own thread when the display goes
-    // away; the exit then goes on without waiting for that thread.
+    // Should Xlib end the process from the window's own thread after all, the
+    // exit goes on without waiting for that thread.
     if (!open_window || open_window->thread.get_id() == std::this_thread::get_id()) return;
     open_window->closing.store(true, std::memory_order_release);
     open_window->thread.join();

@@ -4,8 +4,11 @@
 // unset.
 //   VGA_KEYS=N[:C],...   keystroke script
 //   VGA_VIDEO=window|headless
+//   VGA_ASPECT=square|4:3  the window's shape
 //   VGA_TRACE=FILE       trace of every access
 //   VGA_SCREENSHOT=FILE.png
+#include "emupc/settings.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,11 +19,12 @@
 
 #include "emupc/access_trace.h"
 #include "emupc/machine.h"
+#include "emupc/run_end.h"
 #include "emupc/screen_window.h"
 
 namespace emupc {
 
-static const char* setting(const char* name) {
+const char* setting(const char* name) {
     const char* value = std::getenv(name);
     return value && *value ? value : nullptr;
 }
@@ -43,9 +47,17 @@ static ScreenKind choose_screen(const char* video) {
     refuse("VGA_VIDEO", std::string("'") + video + "' is not window or headless");
 }
 
+static WindowAspect choose_aspect(const char* aspect) {
+    if (!aspect || std::strcmp(aspect, "square") == 0) return WindowAspect::square;
+    if (std::strcmp(aspect, "4:3") == 0) return WindowAspect::four_by_three;
+    refuse("VGA_ASPECT", std::string("'") + aspect + "' is not square or 4:3");
+}
+
 void start_up() {
+    install_run_end();
     power_on_adapter();
     const char* keys = setting("VGA_KEYS");
+    const WindowAspect aspect = choose_aspect(setting("VGA_ASPECT"));
     const ScreenKind screen = choose_screen(setting("VGA_VIDEO"));
     if (keys) {
         std::string why;
@@ -58,7 +70,7 @@ void start_up() {
     // Last: the one check that creates a file.
     if (const char* trace = setting("VGA_TRACE"); trace && !open_trace_file(trace))
         refuse("VGA_TRACE", std::string("cannot create '") + trace + "': " + std::strerror(errno));
-    configure_screen(screen, setting("VGA_SCREENSHOT"), program_invocation_short_name);
+    configure_screen(screen, aspect, setting("VGA_SCREENSHOT"), program_invocation_short_name);
 }
 
 }  // namespace emupc

@@ -1,7 +1,8 @@
 // Standard input as the keyboard, each byte one keystroke. When it is a terminal,
 // it is switched to reading without echo and without waiting for Enter at the
 // first keyboard call (Enter then gives CR, 13, as on DOS); the settings come back
-// at exit, on Ctrl-C and other fatal signals, and while the job is stopped.
+// at exit, on every signal that ends the process (run_end.cpp), and while the job
+// is stopped.
 // A process that is not in the foreground of its terminal gets no keystrokes from
 // it (the terminal belongs to another job): key_pending reports none and read_key
 // returns 0 at once, and the terminal's settings are left alone.
@@ -25,24 +26,7 @@ constinit bool raw_mode_on = false;
 constinit bool hooks_installed = false;
 constinit termios saved_settings{};
 
-constexpr int fatal_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE,
-                                 SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-
 bool in_foreground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
-
-// Async-signal-safe. SIGTTOU is held off so that a job moved to the background
-// still puts the settings back instead of stopping.
-void restore_terminal() {
-    if (!raw_mode_on) return;
-    sigset_t hold;
-    sigset_t previous;
-    sigemptyset(&hold);
-    sigaddset(&hold, SIGTTOU);
-    sigprocmask(SIG_BLOCK, &hold, &previous);
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
-    raw_mode_on = false;
-}
 
 void apply_raw_mode() {
     if (raw_mode_on || !in_foreground()) return;
@@ -52,12 +36,6 @@ void apply_raw_mode() {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) raw_mode_on = true;
-}
-
-void on_fatal_signal(int number) {
-    restore_terminal();
-    signal(number, SIG_DFL);
-    raise(number);  // delivered with the default action once this handler returns
 }
 
 void on_stop_signal(int number) {
@@ -74,14 +52,6 @@ void on_stop_signal(int number) {
 }
 
 void install_signal_hooks() {
-    for (int number : fatal_signals) {
-        struct sigaction action {};
-        struct sigaction previous {};
-        action.sa_handler = on_fatal_signal;
-        sigemptyset(&action.sa_mask);
-        sigaction(number, &action, &previous);
-        if (previous.sa_handler == SIG_IGN) sigaction(number, &previous, nullptr);  // keep what was ignored
-    }
     struct sigaction stop {};
     struct sigaction previous {};
     stop.sa_handler = on_stop_signal;
@@ -101,6 +71,22 @@ void prepare_terminal() {
 }
 
 }  // namespace
+
+// SIGTTOU is held off so that a job moved to the background still puts the
+// settings back instead of stopping.
+void restore_terminal() {
+    if (!raw_mode_on) return;
+    sigset_t hold;
+    sigset_t previous;
+    sigemptyset(&hold);
+    sigaddset(&hold, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &hold, &previous);
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    raw_mode_on = false;
+}
+
+int terminal_wait_descriptor() { return is_terminal && in_foreground() ? STDIN_FILENO : -1; }
 
 void standard_input_use(bool terminal) { is_terminal = terminal; }
 

@@ -8,7 +8,6 @@ namespace emupc {
 
 static constexpr std::uint8_t index_bits = 0x1F;
 static constexpr std::uint8_t write_protect_bit = 0x80;      // in 11h
-static constexpr std::uint8_t line_compare_bit_8 = 0x10;     // in 07h
 
 void write_3d4_crtc_index(std::uint8_t value) { adapter.crtc_index = value & index_bits; }
 
@@ -19,8 +18,8 @@ void write_3d5_crtc_data(std::uint8_t value) {
     if (is_protected && index <= crtc::last_protected) {
         if (index == crtc::overflow) {
             std::uint8_t& overflow = adapter.crtc[crtc::overflow];
-            overflow = static_cast<std::uint8_t>((overflow & ~line_compare_bit_8) |
-                                                 (value & line_compare_bit_8));
+            overflow = static_cast<std::uint8_t>((overflow & ~overflow_bit::line_compare_8) |
+                                                 (value & overflow_bit::line_compare_8));
         }
         return;
     }

@@ -6,7 +6,7 @@
 // preset row scan. In 256-colour mode the attribute palette is bypassed: the
 // byte from memory indexes the DAC directly.
 #include "emupc/adapter.h"
-#include "emupc/emupc_testing.h"
+#include "emupc/picture.h"
 #include "emupc/screen.h"
 
 namespace emupc {
@@ -40,8 +40,9 @@ ScreenGeometry screen_geometry() {
     const auto& c = adapter.crtc;
     const std::uint8_t overflow = c[crtc::overflow];
     const std::uint8_t max_scan = c[crtc::maximum_scan_line];
-    // Vertical display end: 12h, bit 8 in overflow bit 1, bit 9 in overflow bit 6.
-    const int displayed_lines = (c[crtc::vertical_display_end] | ((overflow & 0x02) << 7) | ((overflow & 0x40) << 3)) + 1;
+    const int displayed_lines = static_cast<int>(vertical_count(c[crtc::vertical_display_end], overflow,
+                                                                overflow_bit::vertical_display_end_8,
+                                                                overflow_bit::vertical_display_end_9)) + 1;
     geometry.lines_per_row = ((max_scan & max_scan_line_bits) + 1) * ((max_scan & double_scan_bit) ? 2 : 1);
     geometry.width = (c[crtc::end_horizontal_display] + 1) * pixels_per_character;
     geometry.height = displayed_lines / geometry.lines_per_row;
@@ -56,9 +57,9 @@ void render_screen(std::uint8_t* indexes, std::uint8_t* rgb, const ScreenGeometr
     const unsigned start = (c[crtc::start_address_high] << 8) | c[crtc::start_address_low];
     const unsigned row_advance = 2u * c[crtc::offset];  // the offset counts in pairs of characters
     const std::uint8_t overflow = c[crtc::overflow];
-    // Line compare: 18h, bit 8 in overflow bit 4, bit 9 in max scan line bit 6.
-    const unsigned line_compare = c[crtc::line_compare] | ((overflow & 0x10) << 4) |
-                                  ((c[crtc::maximum_scan_line] & line_compare_bit_9) << 3);
+    // Line compare: bit 9 is in the maximum scan line register, not the overflow.
+    const unsigned line_compare = vertical_count(c[crtc::line_compare], overflow, overflow_bit::line_compare_8, 0) |
+                                  ((c[crtc::maximum_scan_line] & line_compare_bit_9) ? 0x200u : 0u);
     const int characters = geometry.width / pixels_per_character;
     // While the attribute controller's palette is being written (index bit 5
     // clear), the screen shows the overscan colour.

@@ -7,6 +7,7 @@
 //                reading it also resets the attribute controller's flip-flop
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "emupc/adapter.h"
 #include "emupc/machine.h"
@@ -25,6 +26,7 @@ static constexpr unsigned retrace_reads = 4;
 static constinit unsigned headless_tick = 0;
 static constinit bool wall_clock = false;
 static constinit std::chrono::steady_clock::time_point wall_clock_start{};
+static constinit std::uint8_t last_wall_clock_status = 0;
 
 void write_3c2_misc_output(std::uint8_t value) { adapter.misc_output = value; }
 
@@ -32,6 +34,7 @@ std::uint8_t read_3cc_misc_output() { return adapter.misc_output; }
 
 void retrace_clock_reset() {
     headless_tick = 0;
+    last_wall_clock_status = 0;
     wall_clock_start = std::chrono::steady_clock::now();
 }
 
@@ -42,9 +45,10 @@ void retrace_follow_wall_clock(bool on) {
 
 static unsigned vertical_total_lines() {
     const std::uint8_t overflow = adapter.crtc[crtc::overflow];
-    // 06h bits 0-7, overflow bit 0 = bit 8, bit 5 = bit 9; the register holds
-    // the line count less two.
-    return (adapter.crtc[crtc::vertical_total] | ((overflow & 0x01) << 8) | ((overflow & 0x20) << 4)) + 2u;
+    // The register holds the line count less two.
+    return vertical_count(adapter.crtc[crtc::vertical_total], overflow, overflow_bit::vertical_total_8,
+                          overflow_bit::vertical_total_9) +
+           2u;
 }
 
 double refresh_rate_hz() {
@@ -59,26 +63,64 @@ double refresh_rate_hz() {
     return rate > 1.0 && rate < 1000.0 ? rate : fallback_hz;
 }
 
-static std::uint8_t wall_clock_status() {
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_clock_start).count();
+// Where the beam is on the wall clock: the scan line, with its fraction, and the
+// vertical retrace's lines.
+struct BeamPosition {
+    double line;
+    unsigned total_lines;
+    unsigned retrace_start;
+    unsigned retrace_lines;
+};
+
+static BeamPosition beam_position(std::chrono::steady_clock::time_point now) {
+    const double seconds = std::chrono::duration<double>(now - wall_clock_start).count();
     const double frames = seconds * refresh_rate_hz();
-    const double frame_phase = frames - std::floor(frames);
-    const unsigned total_lines = vertical_total_lines();
-    const double line = frame_phase * total_lines;
-    // Vertical retrace start: 10h with bit 8 in overflow bit 2, bit 9 in bit 7.
-    const std::uint8_t overflow = adapter.crtc[crtc::overflow];
-    const unsigned retrace_start = adapter.crtc[crtc::vertical_retrace_start] | ((overflow & 0x04) << 6) |
-                                   ((overflow & 0x80) << 2);
+    BeamPosition beam{};
+    beam.total_lines = vertical_total_lines();
+    beam.line = (frames - std::floor(frames)) * beam.total_lines;
+    beam.retrace_start = vertical_count(adapter.crtc[crtc::vertical_retrace_start], adapter.crtc[crtc::overflow],
+                                        overflow_bit::vertical_retrace_start_8, overflow_bit::vertical_retrace_start_9);
     // The retrace ends when the low four line bits match 11h bits 0-3.
-    unsigned retrace_lines = (adapter.crtc[crtc::vertical_retrace_end] - retrace_start) & 0x0F;
-    if (retrace_lines == 0) retrace_lines = 16;
-    const bool in_retrace = line >= retrace_start && line < retrace_start + retrace_lines;
+    beam.retrace_lines = (adapter.crtc[crtc::vertical_retrace_end] - beam.retrace_start) & 0x0F;
+    if (beam.retrace_lines == 0) beam.retrace_lines = 16;
+    return beam;
+}
+
+static bool in_vertical_retrace(const BeamPosition& beam) {
+    return beam.line >= beam.retrace_start && beam.line < beam.retrace_start + beam.retrace_lines;
+}
+
+static std::uint8_t wall_clock_status(std::chrono::steady_clock::time_point now) {
+    const BeamPosition beam = beam_position(now);
+    const bool in_retrace = in_vertical_retrace(beam);
     const double displayed_part =
         (adapter.crtc[crtc::end_horizontal_display] + 1.0) / (adapter.crtc[crtc::horizontal_total] + 5.0);
-    const bool in_blanking = in_retrace || (line - std::floor(line)) >= displayed_part;
+    const bool in_blanking = in_retrace || (beam.line - std::floor(beam.line)) >= displayed_part;
     return static_cast<std::uint8_t>((in_retrace ? vertical_retrace_bit : 0) |
                                      (in_blanking ? display_disabled_bit : 0));
+}
+
+std::chrono::steady_clock::time_point next_retrace_edge() {
+    const auto now = std::chrono::steady_clock::now();
+    const BeamPosition beam = beam_position(now);
+    const double retrace_end = beam.retrace_start + beam.retrace_lines;
+    double edge = beam.line < beam.retrace_start ? beam.retrace_start
+                  : beam.line < retrace_end      ? retrace_end
+                                                 : beam.retrace_start + beam.total_lines;
+    // Registers whose retrace lies beyond the frame have no edge: a frame's time.
+    if (beam.retrace_start >= beam.total_lines) edge = beam.line + beam.total_lines;
+    const double seconds = (edge - beam.line) / beam.total_lines / refresh_rate_hz();
+    return now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// A program that reads 3DAh again and finds the retrace as it was polls for an
+// edge that has not come: it sleeps until just before the edge and then sees what
+// it would have seen, the last stretch spun so that a retrace of a few lines is not
+// slept through.
+static void idle_until_near_edge() {
+    constexpr auto spun_before_edge = std::chrono::microseconds(500);
+    const auto wake = next_retrace_edge() - spun_before_edge;
+    if (wake > std::chrono::steady_clock::now()) std::this_thread::sleep_until(wake);
 }
 
 static std::uint8_t headless_status() {
@@ -94,7 +136,13 @@ std::uint8_t read_3da_input_status_1() {
     adapter.attribute_expects_index = true;  // side effect of every read: flip-flop to index
     if (!wall_clock) return headless_status();
     screen_refresh();  // the wall clock runs only while a window is open
-    return wall_clock_status();
+    std::uint8_t status = wall_clock_status(std::chrono::steady_clock::now());
+    if (((status ^ last_wall_clock_status) & vertical_retrace_bit) == 0) {
+        idle_until_near_edge();
+        status = wall_clock_status(std::chrono::steady_clock::now());
+    }
+    last_wall_clock_status = status;
+    return status;
 }
 
 }  // namespace emupc

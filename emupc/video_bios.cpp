@@ -6,8 +6,8 @@
 #include "display/pc_services.h"
 #include "emupc/access_trace.h"
 #include "emupc/adapter.h"
+#include "emupc/emupc_testing.h"
 #include "emupc/machine.h"
-#include "emupc/screen_window.h"
 
 namespace emupc {
 
@@ -16,34 +16,77 @@ namespace {
 constexpr std::uint8_t text_mode = 0x03;
 constexpr std::uint8_t graphics_mode_13h = 0x13;
 
-struct ModeRegisters {
-    std::uint8_t misc_output;
-    std::array<std::uint8_t, seq::count> sequencer;
-    std::array<std::uint8_t, crtc::count> crtc;
-    std::array<std::uint8_t, gc::count> graphics;
-    std::array<std::uint8_t, attr::count> attribute;
+// The register values the BIOS programs for the two modes, one row a register in
+// index order, named as in the IBM VGA register set: mode 03h is 80 x 25 colour
+// text, 720 x 400 at 70 Hz; mode 13h is 320 x 200 in 256 colours, chain-4, 400 lines
+// double scanned at 70 Hz.
+struct BiosValue {
+    std::uint8_t text_03h;
+    std::uint8_t graphics_13h;
 };
 
-// 80 x 25 colour text, 720 x 400 at 70 Hz.
-constexpr ModeRegisters mode_03h = {
-    0x67,
-    {0x03, 0x00, 0x03, 0x00, 0x02},
-    {0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00, 0x4F, 0x0D, 0x0E, 0x00,
-     0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x1F, 0x96, 0xB9, 0xA3, 0xFF},
-    {0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x0E, 0x00, 0xFF},
-    {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A,
-     0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x0C, 0x00, 0x0F, 0x08, 0x00},
+// Colour I/O addresses, RAM enabled, 400-line sync polarity; 03h the 28 MHz dot
+// clock for 9-dot characters, 13h the 25 MHz one.
+constexpr BiosValue misc_output_value = {0x67, 0x63};
+
+constexpr BiosValue sequencer_values[seq::count] = {
+    {0x03, 0x03},  // 00h Reset: running
+    {0x00, 0x01},  // 01h Clocking Mode: 9-dot, 8-dot characters
+    {0x03, 0x0F},  // 02h Map Mask: planes 0-1 (characters, attributes), all four
+    {0x00, 0x00},  // 03h Character Map Select
+    {0x02, 0x0E},  // 04h Memory Mode: extended memory; 13h also odd/even off, chain-4
 };
 
-// 320 x 200, 256 colours, chain-4, 400 lines double scanned at 70 Hz.
-constexpr ModeRegisters mode_13h = {
-    0x63,
-    {0x03, 0x01, 0x0F, 0x00, 0x0E},
-    {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00, 0x41, 0x00, 0x00, 0x00,
-     0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x40, 0x96, 0xB9, 0xA3, 0xFF},
-    {0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x05, 0x0F, 0xFF},
-    {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A,
-     0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x41, 0x00, 0x0F, 0x00, 0x00},
+constexpr BiosValue crtc_values[crtc::count] = {
+    {0x5F, 0x5F},  // 00h Horizontal Total: 100 character clocks a line
+    {0x4F, 0x4F},  // 01h End Horizontal Display: 80 characters shown
+    {0x50, 0x50},  // 02h Start Horizontal Blanking
+    {0x82, 0x82},  // 03h End Horizontal Blanking
+    {0x55, 0x54},  // 04h Start Horizontal Retrace
+    {0x81, 0x80},  // 05h End Horizontal Retrace
+    {0xBF, 0xBF},  // 06h Vertical Total: 449 lines with the overflow bits
+    {0x1F, 0x1F},  // 07h Overflow
+    {0x00, 0x00},  // 08h Preset Row Scan
+    {0x4F, 0x41},  // 09h Maximum Scan Line: 16 lines a character row; 2 a pixel row
+    {0x0D, 0x00},  // 0Ah Cursor Start
+    {0x0E, 0x00},  // 0Bh Cursor End
+    {0x00, 0x00},  // 0Ch Start Address High
+    {0x00, 0x00},  // 0Dh Start Address Low
+    {0x00, 0x00},  // 0Eh Cursor Location High
+    {0x00, 0x00},  // 0Fh Cursor Location Low
+    {0x9C, 0x9C},  // 10h Vertical Retrace Start: line 412 with the overflow bits
+    {0x8E, 0x8E},  // 11h Vertical Retrace End: write protection of 00h-07h on
+    {0x8F, 0x8F},  // 12h Vertical Display End: 400 lines with the overflow bits
+    {0x28, 0x28},  // 13h Offset: 80 bytes a row
+    {0x1F, 0x40},  // 14h Underline Location: 13h doubleword addressing
+    {0x96, 0x96},  // 15h Start Vertical Blanking
+    {0xB9, 0xB9},  // 16h End Vertical Blanking
+    {0xA3, 0xA3},  // 17h Mode Control: word addressing, MA15 to MA0
+    {0xFF, 0xFF},  // 18h Line Compare: no split
+};
+
+constexpr BiosValue graphics_values[gc::count] = {
+    {0x00, 0x00},  // 00h Set/Reset
+    {0x00, 0x00},  // 01h Enable Set/Reset
+    {0x00, 0x00},  // 02h Color Compare
+    {0x00, 0x00},  // 03h Data Rotate
+    {0x00, 0x00},  // 04h Read Map Select
+    {0x10, 0x40},  // 05h Graphics Mode: odd/even; 256-colour shift
+    {0x0E, 0x05},  // 06h Miscellaneous: text at B8000h; graphics at A0000h
+    {0x00, 0x0F},  // 07h Color Don't Care
+    {0xFF, 0xFF},  // 08h Bit Mask
+};
+
+constexpr BiosValue attribute_values[attr::count] = {
+    {0x00, 0x00}, {0x01, 0x01}, {0x02, 0x02}, {0x03, 0x03},  // 00h-0Fh Palette: 03h the EGA
+    {0x04, 0x04}, {0x05, 0x05}, {0x14, 0x06}, {0x07, 0x07},  // colours (brown at 14h, the
+    {0x38, 0x08}, {0x39, 0x09}, {0x3A, 0x0A}, {0x3B, 0x0B},  // bright ones at 38h-3Fh);
+    {0x3C, 0x0C}, {0x3D, 0x0D}, {0x3E, 0x0E}, {0x3F, 0x0F},  // 13h the identity
+    {0x0C, 0x41},  // 10h Mode Control: text with line graphics, blink; graphics, 8-bit colour
+    {0x00, 0x00},  // 11h Overscan Color
+    {0x0F, 0x0F},  // 12h Color Plane Enable
+    {0x08, 0x00},  // 13h Horizontal Pixel Panning: 9-dot characters shift by 8
+    {0x00, 0x00},  // 14h Color Select
 };
 
 // The BIOS's 256-colour palette, six bits a component: the 16 EGA colours, a
@@ -110,27 +153,28 @@ void write_indexed(std::uint16_t index_port, std::uint8_t index, std::uint8_t va
     write_port(static_cast<std::uint16_t>(index_port + 1), value);
 }
 
-void program_registers(const ModeRegisters& mode) {
+void program_registers(bool graphics) {
     constexpr std::uint8_t synchronous_reset = 0x01;
     constexpr std::uint8_t running = 0x03;
     constexpr std::uint8_t crtc_unprotect = 0x7F;
     constexpr std::uint8_t video_enable = 0x20;
+    const auto value = [graphics](const BiosValue& row) { return graphics ? row.graphics_13h : row.text_03h; };
 
     write_indexed(port::sequencer_index, seq::reset, synchronous_reset);
-    write_port(port::misc_output_write, mode.misc_output);
-    for (std::uint8_t i = 1; i < seq::count; ++i) write_indexed(port::sequencer_index, i, mode.sequencer[i]);
+    write_port(port::misc_output_write, value(misc_output_value));
+    for (std::uint8_t i = 1; i < seq::count; ++i) write_indexed(port::sequencer_index, i, value(sequencer_values[i]));
     write_indexed(port::sequencer_index, seq::reset, running);
 
     write_port(port::crtc_index, crtc::vertical_retrace_end);
     write_port(port::crtc_data, read_port(port::crtc_data) & crtc_unprotect);
-    for (std::uint8_t i = 0; i < crtc::count; ++i) write_indexed(port::crtc_index, i, mode.crtc[i]);
+    for (std::uint8_t i = 0; i < crtc::count; ++i) write_indexed(port::crtc_index, i, value(crtc_values[i]));
 
-    for (std::uint8_t i = 0; i < gc::count; ++i) write_indexed(port::graphics_index, i, mode.graphics[i]);
+    for (std::uint8_t i = 0; i < gc::count; ++i) write_indexed(port::graphics_index, i, value(graphics_values[i]));
 
     read_port(port::input_status_1);  // flip-flop to index
     for (std::uint8_t i = 0; i < attr::count; ++i) {
         write_port(port::attribute_index_data, i);
-        write_port(port::attribute_index_data, mode.attribute[i]);
+        write_port(port::attribute_index_data, value(attribute_values[i]));
     }
     write_port(port::attribute_index_data, video_enable);
     read_port(port::input_status_1);  // leaves the flip-flop at index, ready for the program
@@ -154,7 +198,7 @@ std::uint8_t current_mode() { return current_video_mode; }
 bool in_graphics_mode() { return is_graphics(current_video_mode); }
 
 void power_on_adapter() {
-    program_registers(mode_03h);
+    program_registers(false);
     clear_video_memory();
     for (auto& entry : adapter.dac) entry.fill(0);
     write_port(port::dac_write_index, 0);
@@ -170,10 +214,10 @@ static void set_mode(std::uint8_t mode) {
     if (leaving_graphics) leave_graphics();
     current_video_mode = mode;
     if (is_graphics(mode)) {
-        program_registers(mode_13h);
+        program_registers(true);
         load_dac(default_palette.data());
     } else {
-        program_registers(mode_03h);  // unknown modes keep their number but show as text
+        program_registers(false);  // unknown modes keep their number but show as text
     }
     clear_video_memory();
     if (is_graphics(mode)) enter_graphics();

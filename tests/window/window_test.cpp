@@ -30,17 +30,20 @@ constexpr auto run_timeout = 120s;  // a whole run on a loaded machine; nothing 
 constexpr int run_status = 255;     // the programs' status after every run
 
 struct Program {
-    const char* title;
+    const char* name;
     const char* path;
     bool builder;  // takes the palette and output files; else the viewer, reading its files here
     int scale;     // on the virtual display's 1280 x 1024 desktop
 };
-void PrintTo(const Program& program, std::ostream* out) { *out << program.title; }
+void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
 constexpr Program glazemix{"glazemix", GLAZEMIX_PROGRAM, true, 2};  // 360 x 360
 constexpr Program mapview{"mapview", MAPVIEW_PROGRAM, false, 3};    // 320 x 200
 // The emulated PC's test program: it sets mode 13h, draws, reads keys and prints
 // their codes, sets mode 03h, as its second argument spells.
 constexpr Program probe{"emupc_probe", EMUPC_PROBE_PROGRAM, false, 3};
+// The window's title: the program's name, then how to end it.
+std::string title_of(const Program& program) { return std::string(program.name) + " - press a key to end"; }
+
 // A display that names no X server, for runs where no window can open.
 const std::vector<std::string> dead_display = {"DISPLAY=:65000"};
 
@@ -257,7 +260,7 @@ protected:
         Launch started = launch(program, settings);
         started.arguments.insert(started.arguments.end(), arguments.begin(), arguments.end());
         const pid_t pid = start_process(started);
-        if (pid > 0) *window = display->wait_for_window(program.title);
+        if (pid > 0) *window = display->wait_for_window(title_of(program));
         return pid;
     }
 
@@ -309,10 +312,10 @@ TEST_F(OnDisplay, TextModeClosesTheWindow) {
     const pid_t pid = start_process(started);
     close(input[0]);
     ASSERT_GT(pid, 0);
-    const std::string window = display->wait_for_window(probe.title);
+    const std::string window = display->wait_for_window(title_of(probe));
     EXPECT_FALSE(window.empty());
     EXPECT_TRUE(display->press_keys(window, {"w"}));
-    EXPECT_TRUE(display->wait_until_gone(probe.title));
+    EXPECT_TRUE(display->wait_until_gone(title_of(probe)));
     EXPECT_EQ(write(input[1], "s", 1), 1);
     close(input[1]);
     const std::optional<int> status = wait_for_exit(pid, run_timeout);
@@ -328,7 +331,7 @@ TEST_P(WindowRunTest, ShowsTheScreenAtAWholeScaleAndEndsOnAKey) {
     const pid_t pid = start_in_window(program, {}, &window);
     ASSERT_GT(pid, 0);
     if (window.empty()) {
-        ADD_FAILURE() << "no window titled " << program.title << ": " << describe(wait_for_exit(pid, 1s)) << ", "
+        ADD_FAILURE() << "no window titled " << title_of(program) << ": " << describe(wait_for_exit(pid, 1s)) << ", "
                       << file("stderr.txt");
         return;
     }
@@ -354,7 +357,7 @@ TEST_P(WindowRunTest, ClosingTheWindowEndsTheProgramAsCtrlBreak) {
     const pid_t pid = start_in_window(program, {}, &window);
     ASSERT_GT(pid, 0);
     if (window.empty()) {
-        ADD_FAILURE() << "no window titled " << program.title << ": " << describe(wait_for_exit(pid, 1s));
+        ADD_FAILURE() << "no window titled " << title_of(program) << ": " << describe(wait_for_exit(pid, 1s));
         return;
     }
     RgbPicture shown;
@@ -373,6 +376,6 @@ TEST_P(WindowRunTest, ClosingTheWindowEndsTheProgramAsCtrlBreak) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, WindowRunTest, testing::Values(glazemix, mapview),
-                         [](const testing::TestParamInfo<Program>& param) { return std::string(param.param.title); });
+                         [](const testing::TestParamInfo<Program>& param) { return std::string(param.param.name); });
 
 }  // namespace
