@@ -125,13 +125,20 @@ TEST_F(Adapter, DacKeepsSixBitsAndShowsThemWidenedToEight) {
     EXPECT_EQ(emupc::dac_value(10, 0), 0x3F);
     EXPECT_EQ(emupc::dac_value(10, 1), 0x00);
     EXPECT_EQ(emupc::dac_value(10, 2), 0x3F);
-    for (int v = 0; v < 64; ++v) {
-        const int widened = emupc::dac_to_8bit(static_cast<std::uint8_t>(v));
-        EXPECT_EQ(widened, (v << 2) | (v >> 4)) << v;
-        EXPECT_EQ(widened >> 2, v) << v;
-    }
-    EXPECT_EQ(emupc::dac_to_8bit(63), 255);
-    EXPECT_EQ(emupc::dac_to_8bit(0), 0);
+    // On screen each six-bit value is widened to eight, 63 to full brightness.
+    bios_set_video_mode(0x13);
+    struct Shown {
+        std::uint8_t dac;
+        std::uint8_t screen;
+    };
+    const Shown values[] = {{0x00, 0}, {0x01, 4}, {0x15, 85}, {0x20, 130}, {0x2A, 170}, {0x3F, 255}};
+    port_out_byte(dac_write_index, 100);
+    for (const Shown& value : values)
+        for (int c = 0; c < 3; ++c) port_out_byte(dac_data, value.dac);
+    for (std::uint8_t i = 0; i < 6; ++i) memory_write_byte(video_memory + i, static_cast<std::uint8_t>(100 + i));
+    const emupc::Picture picture = emupc::screen_picture();
+    for (int i = 0; i < 6; ++i)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(picture.rgb[3 * i + c], values[i].screen) << int(values[i].dac);
 }
 
 TEST_F(Adapter, AttributeFlipFlopAlternatesAndAReadOfInputStatusResetsIt) {

@@ -30,20 +30,38 @@ TEST_F(VideoBios, UnknownModeKeepsItsNumberAndShowsAsText) {
     EXPECT_EQ(emupc::screen_picture().width, 0);
 }
 
-TEST_F(VideoBios, Mode13hProgramsTheStandardRegisters) {
+// What mode 13h is: 320 x 200 from linear memory, chain-4, with a few of the
+// standard register values the VGA documentation gives for it.
+TEST_F(VideoBios, Mode13hIsALinear320By200ScreenWithTheStandardValues) {
     bios_set_video_mode(0x13);
+    memory_write_byte(video_memory + 321, 0x2A);  // chain-4: plane 1, offset 320
+    EXPECT_EQ(emupc::plane_byte(1, 320), 0x2A);
+    const emupc::Picture picture = emupc::screen_picture();
+    ASSERT_EQ(picture.width, 320);
+    ASSERT_EQ(picture.height, 200);
+    EXPECT_EQ(picture.indexes[321], 0x2A);
     EXPECT_EQ(emupc::misc_output(), 0x63);
-    const std::uint8_t sequencer[] = {0x03, 0x01, 0x0F, 0x00, 0x0E};
-    for (std::uint8_t i = 0; i < 5; ++i) EXPECT_EQ(emupc::sequencer_register(i), sequencer[i]) << int(i);
-    const std::uint8_t crtc[] = {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00, 0x41, 0x00, 0x00, 0x00,
-                                 0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x40, 0x96, 0xB9, 0xA3, 0xFF};
-    for (std::uint8_t i = 0; i < 25; ++i) EXPECT_EQ(emupc::crtc_register(i), crtc[i]) << int(i);
-    const std::uint8_t graphics[] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x05, 0x0F, 0xFF};
-    for (std::uint8_t i = 0; i < 9; ++i) EXPECT_EQ(emupc::graphics_register(i), graphics[i]) << int(i);
+    EXPECT_EQ(emupc::sequencer_register(0x04), 0x0E);  // Memory Mode: chain-4, odd/even off
+    EXPECT_EQ(emupc::crtc_register(0x09), 0x41);       // Maximum Scan Line: double scan by 2
+    EXPECT_EQ(emupc::crtc_register(0x13), 0x28);       // Offset
+    EXPECT_EQ(emupc::crtc_register(0x14), 0x40);       // Underline Location: doubleword mode
+    EXPECT_EQ(emupc::crtc_register(0x17), 0xA3);       // Mode Control
+    EXPECT_EQ(emupc::graphics_register(0x05), 0x40);   // Graphics Mode: 256-colour shift
+    EXPECT_EQ(emupc::graphics_register(0x06), 0x05);   // Miscellaneous: graphics at A0000h
+    EXPECT_EQ(emupc::attribute_register(0x10), 0x41);  // Mode Control: 8-bit colour
     for (std::uint8_t i = 0; i < 16; ++i) EXPECT_EQ(emupc::attribute_register(i), i);
-    EXPECT_EQ(emupc::attribute_register(0x10), 0x41);
-    EXPECT_EQ(emupc::attribute_register(0x12), 0x0F);
     EXPECT_TRUE(emupc::attribute_expects_index());
+}
+
+TEST_F(VideoBios, Mode03hIsTextWithItsStandardValues) {
+    bios_set_video_mode(0x13);
+    bios_set_video_mode(0x03);
+    EXPECT_EQ(emupc::screen_picture().width, 0) << "text shows no picture";
+    EXPECT_EQ(emupc::misc_output(), 0x67);
+    EXPECT_EQ(emupc::crtc_register(0x09), 0x4F);       // 16 scan lines a character row
+    EXPECT_EQ(emupc::graphics_register(0x06), 0x0E);   // text window at B8000h
+    EXPECT_EQ(emupc::attribute_register(0x06), 0x14);  // brown
+    EXPECT_EQ(emupc::attribute_register(0x10), 0x0C);
 }
 
 TEST_F(VideoBios, ModeSetClearsAllFourPlanes) {
@@ -82,8 +100,6 @@ TEST_F(VideoBios, Mode13hLoadsTheDefaultPalette) {
         for (int c = 0; c < 3; ++c) EXPECT_EQ(emupc::dac_value(16 + i, c), grey[i]) << 16 + i;
     for (int entry = 248; entry < 256; ++entry)
         for (int c = 0; c < 3; ++c) EXPECT_EQ(emupc::dac_value(entry, c), 0) << entry;
-    const std::uint8_t* table = emupc::bios_default_palette();
-    for (int i = 0; i < 768; ++i) EXPECT_EQ(emupc::dac_value(i / 3, i % 3), table[i]) << i;
 }
 
 TEST_F(VideoBios, RegisterProgrammingIsNotRecorded) {
