@@ -22,11 +22,15 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 }
 
 pid_t spawn(std::vector<std::string> arguments, std::vector<std::string> environment,
-            posix_spawn_file_actions_t* files) {
+            posix_spawn_file_actions_t* files, bool new_session = false) {
     std::vector<char*> argv = pointers(arguments);
     std::vector<char*> envp = pointers(environment);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (new_session) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     pid_t pid = -1;
-    const int failed = posix_spawn(&pid, argv[0], files, nullptr, argv.data(), envp.data());
+    const int failed = posix_spawn(&pid, argv[0], files, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(files);
     return failed ? -1 : pid;
 }
@@ -37,11 +41,13 @@ pid_t start_process(const Launch& launch) {
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     if (!launch.directory.empty()) posix_spawn_file_actions_addchdir_np(&files, launch.directory.c_str());
-    if (launch.input >= 0) posix_spawn_file_actions_adddup2(&files, launch.input, 0);
+    // A session leader that opens a terminal makes it its controlling terminal.
+    if (!launch.terminal.empty()) posix_spawn_file_actions_addopen(&files, 0, launch.terminal.c_str(), O_RDWR, 0);
+    else if (launch.input >= 0) posix_spawn_file_actions_adddup2(&files, launch.input, 0);
     else posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&files, 1, launch.output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&files, 2, launch.error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    return spawn(launch.arguments, launch.environment, &files);
+    return spawn(launch.arguments, launch.environment, &files, !launch.terminal.empty());
 }
 
 std::optional<int> wait_for_exit(pid_t pid, std::chrono::milliseconds timeout) {

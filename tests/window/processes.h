@@ -16,6 +16,9 @@ struct Launch {
     std::string output_path;               // standard output and error go to files here
     std::string error_path;
     int input = -1;  // standard input: this descriptor, or /dev/null when -1
+    // When set, the program leads a session of its own with this terminal as its
+    // controlling terminal and standard input (in place of `input`).
+    std::string terminal;
 };
 
 // -1 when the program could not be started.

@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <png.h>
 #include <signal.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,7 +18,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/window/processes.h"
@@ -253,8 +257,10 @@ protected:
     }
 
     // Starts the program in a window and waits for the window to appear.
-    pid_t start_in_window(const Program& program, const std::vector<std::string>& arguments, std::string* window) const {
+    pid_t start_in_window(const Program& program, const std::vector<std::string>& arguments, std::string* window,
+                          const std::vector<std::string>& more_settings = {}) const {
         std::vector<std::string> settings = display->environment();
+        settings.insert(settings.end(), more_settings.begin(), more_settings.end());
         settings.push_back("VGA_VIDEO=window");
         settings.push_back("VGA_SCREENSHOT=" + (directory / "shot.png").string());
         Launch started = launch(program, settings);
@@ -375,7 +381,200 @@ TEST_P(WindowRunTest, ClosingTheWindowEndsTheProgramAsCtrlBreak) {
     EXPECT_EQ(windowed_table, file("out.map"));
 }
 
+// The CPU time (user and system) a process has used so far.
+double cpu_seconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    // Fields 14 and 15, counted from the state after the command's parenthesis (3).
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int number = 3; number <= 15 && fields >> field; ++number)
+        if (number >= 14) ticks += std::stol(field);
+    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The viewer drawing its unchanging picture and the builder in its final key
+// wait sleep in the emulated PC instead of spinning.
+TEST_P(WindowRunTest, WaitingInAWindowCostsLittleCpu) {
+    const Program& program = GetParam();
+    std::string window;
+    const pid_t pid = start_in_window(program, {}, &window);
+    ASSERT_GT(pid, 0);
+    ASSERT_FALSE(window.empty()) << describe(wait_for_exit(pid, 1s));
+    RgbPicture shown;
+    EXPECT_TRUE(display->grab_steady(window, &shown));
+    constexpr auto measured = 3s;
+    const double before = cpu_seconds(pid);
+    std::this_thread::sleep_for(measured);
+    const double share = (cpu_seconds(pid) - before) / std::chrono::duration<double>(measured).count();
+    std::printf("%s waiting in a window: %.1f %% of a core\n", program.name, 100 * share);
+    RecordProperty("cpu_percent", std::to_string(100 * share));
+    EXPECT_LT(share, 0.10);
+    EXPECT_TRUE(display->press_keys(window, {"space"}));
+    EXPECT_TRUE(ended_with(wait_for_exit(pid, run_timeout), run_status));
+}
+
+// VGA_ASPECT=4:3: both modes fill the 4:3 shape a monitor gave them, from their
+// whole-number scale (320 x 200 at 3x, 360 x 360 at 2x) stretched to 960 x 720.
+TEST_P(WindowRunTest, FourByThreeShowsThePictureInTheMonitorsShape) {
+    const Program& program = GetParam();
+    std::string window;
+    const pid_t pid = start_in_window(program, {}, &window, {"VGA_ASPECT=4:3"});
+    ASSERT_GT(pid, 0);
+    ASSERT_FALSE(window.empty()) << describe(wait_for_exit(pid, 1s));
+    RgbPicture shown;
+    EXPECT_TRUE(display->grab_steady(window, &shown));
+    EXPECT_TRUE(display->press_keys(window, {"space"}));
+    ASSERT_TRUE(ended_with(wait_for_exit(pid, run_timeout), run_status));
+    EXPECT_EQ(shown.width, 960);
+    EXPECT_EQ(shown.height, 720);
+    const RgbPicture screenshot = read_png((directory / "shot.png").string());
+    ASSERT_GT(screenshot.width, 2);
+    // Where a pixel and its eight neighbours agree, the stretch shows its colour
+    // exactly at the middle of where it lands.
+    int compared = 0;
+    const auto at = [](const RgbPicture& picture, int x, int y) {
+        const std::uint8_t* pixel = &picture.rgb[3 * (static_cast<std::size_t>(y) * picture.width + x)];
+        return std::vector<int>{pixel[0], pixel[1], pixel[2]};
+    };
+    for (int y = 1; y + 1 < screenshot.height; y += 7)
+        for (int x = 1; x + 1 < screenshot.width; x += 7) {
+            bool uniform = true;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) uniform = uniform && at(screenshot, x + dx, y + dy) == at(screenshot, x, y);
+            if (!uniform || shown.width != 960 || shown.height != 720) continue;
+            const int shown_x = (2 * x + 1) * shown.width / (2 * screenshot.width);
+            const int shown_y = (2 * y + 1) * shown.height / (2 * screenshot.height);
+            EXPECT_EQ(at(shown, shown_x, shown_y), at(screenshot, x, y)) << x << ", " << y;
+            ++compared;
+        }
+    EXPECT_GT(compared, 10);
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, WindowRunTest, testing::Values(glazemix, mapview),
                          [](const testing::TestParamInfo<Program>& param) { return std::string(param.param.name); });
+
+// The 3DAh reads and keyboard answers of a trace, split into the probe's waits
+// for a retrace (each begins at the probe's "out 3C4 02").
+struct SeenValues {
+    std::vector<std::vector<int>> retrace_waits;  // retrace bit of each read, repeats folded
+    std::vector<int> reads_per_wait;
+    std::vector<std::string> keyboard;
+};
+
+SeenValues seen_values(const std::string& trace) {
+    SeenValues seen;
+    std::istringstream lines(trace);
+    std::string line;
+    bool skip_next = false;
+    while (std::getline(lines, line)) {
+        if (line == "out 3C4 02") {
+            seen.retrace_waits.emplace_back();
+            seen.reads_per_wait.push_back(0);
+            skip_next = true;  // the probe's own read of 3DAh
+        } else if (line.starts_with("in 3DA ")) {
+            if (skip_next || seen.retrace_waits.empty()) {
+                skip_next = false;
+                continue;
+            }
+            const int retrace = (std::stoi(line.substr(7), nullptr, 16) & 0x08) ? 1 : 0;
+            std::vector<int>& wait = seen.retrace_waits.back();
+            if (wait.empty() || wait.back() != retrace) wait.push_back(retrace);
+            ++seen.reads_per_wait.back();
+        } else if (line.starts_with("key ")) {
+            seen.keyboard.push_back(line);
+        }
+    }
+    return seen;
+}
+
+// Idling in a window changes how often a waiting program reads, not what it
+// reads: each wait for a retrace sees the retrace come (after the end of one
+// under way), and the keyboard gives the same answers in the same order as a
+// headless run that spins on its simulated clock.
+TEST_F(OnDisplay, IdlingChangesNothingThatTheProgramSees) {
+    const std::string actions = "govovovpwt";
+    std::vector<std::string> window_settings = display->environment();
+    window_settings.insert(window_settings.end(),
+                           {"VGA_VIDEO=window", "VGA_KEYS=30", "VGA_TRACE=" + (directory / "window.txt").string()});
+    Launch windowed = launch(probe, window_settings);
+    windowed.arguments.insert(windowed.arguments.end(), {(directory / "marker").string(), actions});
+    const pid_t pid = start_process(windowed);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(ended_with(wait_for_exit(pid, run_timeout), 0)) << file("stderr.txt");
+    Launch headless = launch(probe, {"VGA_VIDEO=headless", "VGA_KEYS=30", "VGA_TRACE=" + (directory / "headless.txt").string()});
+    headless.arguments.insert(headless.arguments.end(), {(directory / "marker").string(), actions});
+    EXPECT_TRUE(ended_with(wait_for_exit(start_process(headless), run_timeout), 0));
+
+    const SeenValues in_window = seen_values(file("window.txt"));
+    const SeenValues spinning = seen_values(file("headless.txt"));
+    ASSERT_EQ(in_window.retrace_waits.size(), 3u);
+    ASSERT_EQ(spinning.retrace_waits.size(), 3u);
+    const std::vector<int> fresh = {0, 1};
+    const std::vector<int> after_one_under_way = {1, 0, 1};
+    for (std::size_t i = 0; i < 3; ++i) {
+        for (const SeenValues* seen : {&in_window, &spinning}) {
+            const std::vector<int>& wait = seen->retrace_waits[i];
+            EXPECT_TRUE(wait == fresh || wait == after_one_under_way) << "wait " << i << ": " << testing::PrintToString(wait);
+        }
+        // Only the last half millisecond before an edge is spun, not the 14 ms of a frame.
+        EXPECT_LT(in_window.reads_per_wait[i], 10000) << "wait " << i;
+    }
+    EXPECT_EQ(in_window.keyboard, spinning.keyboard);
+    EXPECT_EQ(in_window.keyboard.size(), 30u);
+    EXPECT_EQ(file("stdout.txt"), "pending 0\npending -1\n");
+}
+
+// Keys typed on the terminal that started the program count while its window is
+// open, read as without a window: raw, and the settings back at the end.
+TEST_F(OnDisplay, TerminalKeysCountWhileTheWindowIsOpen) {
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios initial{};
+    ASSERT_EQ(tcgetattr(slave, &initial), 0);
+    std::vector<std::string> settings = display->environment();
+    settings.push_back("VGA_VIDEO=window");
+    Launch started = launch(probe, settings);
+    started.arguments.insert(started.arguments.end(), {(directory / "marker").string(), "grt"});
+    started.terminal = ttyname(slave);
+    const pid_t pid = start_process(started);
+    close(slave);
+    ASSERT_GT(pid, 0);
+    EXPECT_FALSE(display->wait_for_window(title_of(probe)).empty());
+    bool raw = false;
+    for (int i = 0; i < 500 && !raw; ++i) {
+        termios now{};
+        raw = tcgetattr(master, &now) == 0 && !(now.c_lflag & ICANON) && !(now.c_lflag & ECHO);
+        if (!raw) std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(raw);
+    EXPECT_EQ(write(master, "k", 1), 1);
+    const std::optional<int> status = wait_for_exit(pid, run_timeout);
+    EXPECT_TRUE(ended_with(status, 0)) << describe(status);
+    EXPECT_EQ(file("stdout.txt"), "read 107\n");
+    termios after{};
+    ASSERT_EQ(tcgetattr(master, &after), 0);
+    EXPECT_EQ(after.c_lflag, initial.c_lflag);
+    close(master);
+}
+
+// The X server ends under an open window: one line, and the end of a closed window.
+TEST_F(WindowTest, DisplayThatGoesAwayEndsTheProgramAsAClosedWindow) {
+    VirtualDisplay own;
+    std::string why;
+    if (!own.start(&why)) GTEST_SKIP() << "no virtual X display: " << why;
+    std::vector<std::string> settings = own.environment();
+    settings.push_back("VGA_VIDEO=window");
+    const pid_t pid = start_process(launch(mapview, settings));
+    ASSERT_GT(pid, 0);
+    ASSERT_FALSE(own.wait_for_window(title_of(mapview)).empty()) << describe(wait_for_exit(pid, 1s));
+    own.stop();
+    const std::optional<int> status = wait_for_exit(pid, run_timeout);
+    EXPECT_TRUE(killed_by_sigint(status)) << describe(status);
+    EXPECT_EQ(file("stderr.txt"), "mapview: the window's display has gone away: ended as when the window is closed\n");
+}
 
 }  // namespace
