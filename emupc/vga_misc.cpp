@@ -114,13 +114,15 @@ std::chrono::steady_clock::time_point next_retrace_edge() {
 }
 
 // A program that reads 3DAh again and finds the retrace as it was polls for an
-// edge that has not come: it sleeps until just before the edge and then sees what
-// it would have seen, the last stretch spun so that a retrace of a few lines is not
-// slept through.
+// edge that has not come: the window gets its frame and the program sleeps until
+// just before the edge, then sees what it would have seen. The last stretch is
+// spun, without drawing, so that a retrace of a few lines is not slept through.
 static void idle_until_near_edge() {
     constexpr auto spun_before_edge = std::chrono::microseconds(500);
     const auto wake = next_retrace_edge() - spun_before_edge;
-    if (wake > std::chrono::steady_clock::now()) std::this_thread::sleep_until(wake);
+    if (wake <= std::chrono::steady_clock::now()) return;
+    screen_refresh();
+    std::this_thread::sleep_until(wake);
 }
 
 static std::uint8_t headless_status() {
@@ -135,7 +137,7 @@ static std::uint8_t headless_status() {
 std::uint8_t read_3da_input_status_1() {
     adapter.attribute_expects_index = true;  // side effect of every read: flip-flop to index
     if (!wall_clock) return headless_status();
-    screen_refresh();  // the wall clock runs only while a window is open
+    // The wall clock runs only while a window is open.
     std::uint8_t status = wall_clock_status(std::chrono::steady_clock::now());
     if (((status ^ last_wall_clock_status) & vertical_retrace_bit) == 0) {
         idle_until_near_edge();

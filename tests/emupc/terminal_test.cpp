@@ -189,6 +189,14 @@ TEST_F(Terminal, BackgroundJobGetsNoKeystrokesAndLeavesTheTerminalAlone) {
     expect_settings_restored();
 }
 
+// A sanitizer's runtime handles SIGSEGV before the emulated PC: after the terminal
+// is back, its report ends the process instead of the signal.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitizer_takes_sigsegv = true;
+#else
+constexpr bool sanitizer_takes_sigsegv = false;
+#endif
+
 // Every signal whose default action ends the process puts the terminal back and
 // then ends it by that same signal.
 TEST_F(Terminal, EndingSignalsRestoreTheSettingsAndEndTheProgramByTheSignal) {
@@ -200,7 +208,9 @@ TEST_F(Terminal, EndingSignalsRestoreTheSettingsAndEndTheProgramByTheSignal) {
         ASSERT_TRUE(wait_for_raw_mode()) << strsignal(number);
         kill(child, number);
         const int status = wait_for_child();
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << strsignal(number) << ": status " << status;
+        const bool sanitizer_report = sanitizer_takes_sigsegv && number == SIGSEGV && WIFEXITED(status);
+        EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == number) || sanitizer_report)
+            << strsignal(number) << ": status " << status;
         expect_settings_restored();
     }
 }
