@@ -28,8 +28,8 @@
 
 #include "display/pc_services.h"
 #include "emupc/access_trace.h"
-#include "emupc/emupc_testing.h"
 #include "emupc/adapter.h"
+#include "emupc/emupc_testing.h"
 #include "emupc/machine.h"
 #include "emupc/run_end.h"
 #include "emupc/screen_window.h"
