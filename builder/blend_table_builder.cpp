@@ -8,6 +8,7 @@
 #include "display/display_builder.h"
 #include "display/pc_services.h"
 #include "mapdata/blend_table_writer.h"
+#include "palette/palette_file.h"
 #include "palette/palette_refusal.h"
 #include "palette/source_palette.h"
 
@@ -15,6 +16,8 @@
 // the first bar_width rows and columns, with a gap of two before the table.
 constexpr std::int16_t table_margin = 6;
 constexpr std::int16_t bar_width = 4;
+
+PaletteReadOptions source_palette_options = default_palette_read_options;
 
 // N row pointers, then rows 0 to N-1 of N entries each, left uncleared. Whatever was got
 // is released again when memory runs out; -1 when the whole table is there.
@@ -51,7 +54,7 @@ static void draw_palette_entry(std::int16_t i) {
 // time optimisation; the calls themselves would cost more than the work they do.
 [[gnu::flatten]] int build_blend_table(std::FILE* source, std::FILE* output) {
     Palette palette;
-    const int count = read_source_palette(&palette, source);
+    const int count = read_palette_file(&palette, source, &source_palette_options);
     if (count == palette_refused) {
         note_build_problem(ProblemFile::source, "read the palette", "%s", palette_refusal());
         return 0;

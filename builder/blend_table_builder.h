@@ -4,8 +4,13 @@
 
 #include <cstdio>
 
-// Reads the palette from `source`, puts it on the DAC, computes the table and writes it
-// to `output`. A keystroke waiting after a row stops the build, leaving it queued and
+#include "palette/palette_options.h"
+
+// How the palette is read: set from the command line.
+extern PaletteReadOptions source_palette_options;
+
+// Reads the palette from `source` (in any format, with source_palette_options), puts it
+// on the DAC, computes the table and writes it to `output`. A keystroke waiting after a row stops the build, leaving it queued and
 // the file with its header alone. -1 after a build, complete or stopped; 0 when nothing
 // was computed (palette refused, no memory), with the reason noted as a build problem.
 int build_blend_table(std::FILE* source, std::FILE* output);

@@ -4,16 +4,22 @@
 
 #include <cstdio>
 
+#include "builder/blend_table_builder.h"
 #include "builder/run_sequence.h"
+#include "palette/palette_options.h"
 
 enum OptionCode : int {
     option_help = 256,
     option_version,
+    option_palette,
+    option_six_bit,
 };
 
 static const option long_options[] = {
     {"help", no_argument, nullptr, option_help},
     {"version", no_argument, nullptr, option_version},
+    {"palette", required_argument, nullptr, option_palette},
+    {"six-bit", no_argument, nullptr, option_six_bit},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -23,6 +29,9 @@ void show_help() {
                "  --help             show this text and exit\n"
                "  --version          show the version and exit\n",
                stdout);
+    std::fputs(palette_options_help, stdout);
+    std::fputs("\n", stdout);
+    std::fputs(palette_formats_help, stdout);
 }
 
 int read_command_line(int argc, char** argv, int* exit_status) {
@@ -30,6 +39,7 @@ int read_command_line(int argc, char** argv, int* exit_status) {
     // taken for an option. ":": a missing value is told apart from an unknown option.
     opterr = 0;
     optind = 1;
+    source_palette_options = default_palette_read_options;
     for (;;) {
         const int code = getopt_long(argc, argv, "+:", long_options, nullptr);
         if (code == -1)
@@ -43,6 +53,15 @@ int read_command_line(int argc, char** argv, int* exit_status) {
             std::printf("glazemix %s\n", GLAZEMIX_VERSION);
             *exit_status = 0;
             return 0;
+        case option_palette:
+            if (!read_palette_number_option("glazemix", optarg, &source_palette_options)) {
+                *exit_status = 1;
+                return 0;
+            }
+            break;
+        case option_six_bit:
+            source_palette_options.six_bit = true;
+            break;
         case ':':
             std::fprintf(stderr, "glazemix: %s: needs a value.\n", argv[optind - 1]);
             *exit_status = 1;

@@ -7,6 +7,7 @@
 #include "builder/command_line.h"
 #include "display/display_builder.h"
 #include "display/pc_services.h"
+#include "palette/palette_warnings.h"
 
 std::FILE* source_file;
 std::FILE* output_file;
@@ -80,6 +81,8 @@ int glazemix_main(int argc, char** argv) {
     while (static_cast<std::int16_t>(run_builder()) == -1) {
     }
     close_display();
+    // Noted while the graphics screen was up, like the build problems.
+    print_palette_warnings("glazemix", source_file_name);
     if (build_problem_noted()) {
         report_build_problem(source_file_name, output_file_name);
         return 1;

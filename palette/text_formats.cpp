@@ -2,11 +2,37 @@
 
 #include <cstring>
 
+#include "palette/palette_bytes.h"
 #include "palette/palette_refusal.h"
 #include "palette/source_palette.h"
 #include "mapdata/number_reader.h"
 
 constexpr int largest_component = 255;
+constexpr int largest_six_bit_component = 63;
+
+// The components of the palette being read: how they are taken, and whether all of them
+// so far would fit a 6-bit palette.
+static bool components_in_dac_units;
+static bool components_within_six_bits;
+
+void start_text_components(bool six_bit) {
+    components_in_dac_units = six_bit;
+    components_within_six_bits = true;
+}
+
+int largest_text_component() {
+    return components_in_dac_units ? largest_six_bit_component : largest_component;
+}
+
+std::uint8_t text_component_in_dac_units(std::int64_t component) {
+    if (component < 0 || component > largest_six_bit_component)
+        components_within_six_bits = false;
+    return components_in_dac_units ? static_cast<std::uint8_t>(component) : to_dac_units(component);
+}
+
+bool text_components_within_six_bits() {
+    return components_within_six_bits;
+}
 
 static bool is_blank(int c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
@@ -39,10 +65,6 @@ int read_palette_line(std::FILE* stream, PaletteLine* line) {
         --line->length;
     line->text[line->length] = '\0';
     return -1;
-}
-
-std::uint8_t to_dac_units(std::int64_t component) {
-    return static_cast<std::uint8_t>(static_cast<std::uint8_t>(component) >> 2);
 }
 
 static const char* skip_blanks(const char* text) {
@@ -82,19 +104,22 @@ static int take_number(const char** text, int largest, int* value) {
     return -1;
 }
 
-// Red, green and blue, 0 to 255 each, at the start of `*text`, in DAC units.
+// Red, green and blue at the start of `*text`, each up to largest_text_component(), in
+// DAC units.
 static int take_color(const char** text, PaletteColor* color) {
+    const int largest = largest_text_component();
     int red = 0, green = 0, blue = 0;
-    if (!take_number(text, largest_component, &red) || !take_number(text, largest_component, &green) ||
-        !take_number(text, largest_component, &blue))
+    if (!take_number(text, largest, &red) || !take_number(text, largest, &green) ||
+        !take_number(text, largest, &blue))
         return 0;
-    *color = PaletteColor{to_dac_units(red), to_dac_units(green), to_dac_units(blue)};
+    *color = PaletteColor{text_component_in_dac_units(red), text_component_in_dac_units(green),
+                          text_component_in_dac_units(blue)};
     return -1;
 }
 
-static int refuse_color_line(const PaletteLine* line) {
-    note_palette_refusal("line %d is not a colour of red, green and blue 0 to 255",
-                       static_cast<int>(line->number));
+static int refuse_color_line(const PaletteLine* line, const char* components) {
+    note_palette_refusal("line %d is not a colour of %s 0 to %d", static_cast<int>(line->number), components,
+                         largest_text_component());
     return palette_refused;
 }
 
@@ -111,20 +136,22 @@ static bool line_begins_with(const PaletteLine* line, const char* text) {
     return std::strncmp(skip_blanks(line->text), text, std::strlen(text)) == 0;
 }
 
+static bool shows_jasc(const PaletteLine* line) {
+    return line_is(line, "JASC-PAL");
+}
+
 // "JASC-PAL", "0100", the count, then that many lines of "R G B", each with an optional
 // fourth value (the alpha some programs add), which is ignored.
 static int read_jasc_palette(Palette* palette, std::FILE* stream, PaletteLine* line) {
     if (!read_content_line(stream, line) || !line_is(line, "0100")) {
-        note_palette_refusal("line %d is not the JASC-PAL version 0100",
-                           static_cast<int>(line->number));
+        note_palette_refusal("line %d is not the JASC-PAL version 0100", static_cast<int>(line->number));
         return palette_refused;
     }
     const bool counted = read_content_line(stream, line);
     const char* text = line->text;
     int count = 0;
     if (!counted || line->cut || !take_number(&text, palette_entries, &count) || !is_blank_from(text)) {
-        note_palette_refusal("line %d is not a colour count 0 to 256",
-                           static_cast<int>(line->number));
+        note_palette_refusal("line %d is not a colour count 0 to 256", static_cast<int>(line->number));
         return palette_refused;
     }
     for (std::int16_t i = 0; i < count; ++i) {
@@ -135,50 +162,94 @@ static int read_jasc_palette(Palette* palette, std::FILE* stream, PaletteLine* l
         text = line->text;
         int alpha = 0;
         if (line->cut || !take_color(&text, &palette->colors[i]))
-            return refuse_color_line(line);
+            return refuse_color_line(line, "red, green and blue");
         if (!is_blank_from(text) && (!take_number(&text, INT32_MAX, &alpha) || !is_blank_from(text)))
-            return refuse_color_line(line);
+            return refuse_color_line(line, "red, green and blue");
     }
     return count;
 }
 
-// "GIMP Palette", then "Name:" and "Columns:" lines, "#" comments and lines of "R G B",
-// each with an optional colour name after white space.
+static bool shows_gimp(const PaletteLine* line) {
+    return line_begins_with(line, "GIMP Palette");
+}
+
+// "GIMP Palette", then "Name:", "Columns:" and "Channels:" lines, "#" comments and lines
+// of "R G B", each with an optional colour name after white space; after "Channels: RGBA"
+// an alpha value 0 to 255 follows the blue, and is ignored.
 static int read_gimp_palette(Palette* palette, std::FILE* stream, PaletteLine* line) {
+    static const char channels_header[] = "Channels:";
     std::int16_t count = 0;
+    bool with_alpha = false;
     while (read_content_line(stream, line)) {
         if (line_begins_with(line, "#"))
             continue;
         if (count == 0 && (line_begins_with(line, "Name:") || line_begins_with(line, "Columns:")))
             continue;
+        if (count == 0 && line_begins_with(line, channels_header)) {
+            const char* channels = skip_blanks(skip_blanks(line->text) + sizeof channels_header - 1);
+            with_alpha = std::strcmp(channels, "RGBA") == 0;
+            if (line->cut || (!with_alpha && std::strcmp(channels, "RGB") != 0)) {
+                note_palette_refusal("line %d names channels other than RGB or RGBA", static_cast<int>(line->number));
+                return palette_refused;
+            }
+            continue;
+        }
         if (count == palette_entries)
             return refuse_too_many_colors();
         const char* text = line->text;
-        if (!take_color(&text, &palette->colors[count]))
-            return refuse_color_line(line);
+        int alpha = 0;
+        if (!take_color(&text, &palette->colors[count]) ||
+            (with_alpha && !take_number(&text, largest_component, &alpha)))
+            return refuse_color_line(line, with_alpha ? "red, green, blue and alpha" : "red, green and blue");
         ++count;
     }
     return count;
 }
 
-// Six hex digits, with an optional "#" before them, alone on the line.
-static int take_hex_color(const PaletteLine* line, PaletteColor* color) {
-    const char* text = skip_blanks(line->text);
-    if (*text == '#')
-        ++text;
-    int components[3];
-    for (int& component : components) {
-        const int high = hex_digit_value(static_cast<unsigned char>(text[0]));
-        const int low = high < 0 ? -1 : hex_digit_value(static_cast<unsigned char>(text[1]));
+// `digits` hex digits alone from `text` on (blanks after them trimmed already) into
+// digits / 2 bytes: -1 when they are there, else 0.
+static int take_hex_bytes(const char* text, int digits, int* bytes) {
+    for (int i = 0; i < digits / 2; ++i) {
+        const int high = hex_digit_value(static_cast<unsigned char>(text[2 * i]));
+        const int low = high < 0 ? -1 : hex_digit_value(static_cast<unsigned char>(text[2 * i + 1]));
         if (low < 0)
             return 0;
-        component = high * 16 + low;
-        text += 2;
+        bytes[i] = high * 16 + low;
     }
-    if (*text != '\0' || line->cut)
+    return text[digits] == '\0' ? -1 : 0;
+}
+
+// Red, green and blue from the last three of `bytes`, each up to largest_text_component().
+static int take_hex_components(const int* bytes, PaletteColor* color) {
+    const int largest = largest_text_component();
+    if (bytes[0] > largest || bytes[1] > largest || bytes[2] > largest)
         return 0;
-    *color = PaletteColor{to_dac_units(components[0]), to_dac_units(components[1]), to_dac_units(components[2])};
+    *color = PaletteColor{text_component_in_dac_units(bytes[0]), text_component_in_dac_units(bytes[1]),
+                          text_component_in_dac_units(bytes[2])};
     return -1;
+}
+
+static int refuse_hex_line(const PaletteLine* line, const char* form) {
+    if (components_in_dac_units)
+        note_palette_refusal("line %d is not a colour in the form %s of 6-bit components 00 to 3F",
+                             static_cast<int>(line->number), form);
+    else
+        note_palette_refusal("line %d is not a colour in the form %s", static_cast<int>(line->number), form);
+    return palette_refused;
+}
+
+constexpr int hex_color_digits = 6;
+constexpr int paint_net_color_digits = 8;
+
+// Six hex digits, with an optional "#" before them, alone on the line.
+static const char* hex_color_text(const PaletteLine* line) {
+    const char* text = skip_blanks(line->text);
+    return *text == '#' ? text + 1 : text;
+}
+
+static bool shows_hex_list(const PaletteLine* line) {
+    int bytes[3];
+    return !line->cut && take_hex_bytes(hex_color_text(line), hex_color_digits, bytes);
 }
 
 // One RRGGBB a line; `line` holds the first.
@@ -187,24 +258,63 @@ static int read_hex_palette(Palette* palette, std::FILE* stream, PaletteLine* li
     do {
         if (count == palette_entries)
             return refuse_too_many_colors();
-        if (!take_hex_color(line, &palette->colors[count])) {
-            note_palette_refusal("line %d is not a colour in the form RRGGBB",
-                               static_cast<int>(line->number));
-            return palette_refused;
+        int bytes[3];
+        if (line->cut || !take_hex_bytes(hex_color_text(line), hex_color_digits, bytes) ||
+            !take_hex_components(bytes, &palette->colors[count])) {
+            return refuse_hex_line(line, "RRGGBB");
         }
         ++count;
     } while (read_content_line(stream, line));
     return count;
 }
 
+static bool is_paint_net_comment(const PaletteLine* line) {
+    return line_begins_with(line, ";");
+}
+
+static bool shows_paint_net(const PaletteLine* line) {
+    int bytes[4];
+    return is_paint_net_comment(line) ||
+           (!line->cut && take_hex_bytes(skip_blanks(line->text), paint_net_color_digits, bytes));
+}
+
+// One AARRGGBB a line, the alpha ignored, and ";" comments; `line` holds the first.
+static int read_paint_net_palette(Palette* palette, std::FILE* stream, PaletteLine* line) {
+    std::int16_t count = 0;
+    do {
+        if (is_paint_net_comment(line))
+            continue;
+        if (count == palette_entries)
+            return refuse_too_many_colors();
+        int bytes[4];
+        if (line->cut || !take_hex_bytes(skip_blanks(line->text), paint_net_color_digits, bytes) ||
+            !take_hex_components(bytes + 1, &palette->colors[count])) {
+            return refuse_hex_line(line, "AARRGGBB");
+        }
+        ++count;
+    } while (read_content_line(stream, line));
+    return count;
+}
+
+// The formats a first line shows, tried in this order.
+struct TextFormat {
+    bool (*first_line_shows)(const PaletteLine* line);
+    int (*read)(Palette* palette, std::FILE* stream, PaletteLine* line);
+};
+
+static const TextFormat text_formats[] = {
+    {shows_jasc, read_jasc_palette},
+    {shows_gimp, read_gimp_palette},
+    {shows_hex_list, read_hex_palette},
+    {shows_paint_net, read_paint_net_palette},
+};
+
 int read_palette_in_known_format(Palette* palette, std::FILE* stream, const PaletteLine* first_line) {
     PaletteLine line = *first_line;
-    if (line_is(&line, "JASC-PAL"))
-        return read_jasc_palette(palette, stream, &line);
-    if (line_begins_with(&line, "GIMP Palette"))
-        return read_gimp_palette(palette, stream, &line);
-    if (take_hex_color(&line, &palette->colors[0]))
-        return read_hex_palette(palette, stream, &line);
-    note_palette_refusal("it does not begin with a colour count, and it is no JASC-PAL, GIMP or hex palette");
+    for (const TextFormat& format : text_formats)
+        if (format.first_line_shows(&line))
+            return format.read(palette, stream, &line);
+    note_palette_refusal(
+        "it does not begin with a colour count, and it is no JASC-PAL, GIMP, hex or Paint.NET palette");
     return palette_refused;
 }

@@ -1,6 +1,7 @@
 // The palette files users hold their colours in besides the builder's own format, read
 // line by line: JASC-PAL ("JASC-PAL", "0100", the count, then "R G B" lines), GIMP
-// palettes ("GIMP Palette", "R G B name" lines) and hex lists (one RRGGBB a line).
+// palettes ("GIMP Palette", "R G B name" or "R G B A name" lines), hex lists (one RRGGBB a
+// line) and Paint.NET palettes (one AARRGGBB a line, ";" comments).
 #pragma once
 
 #include <cstdint>
@@ -22,11 +23,19 @@ struct PaletteLine {
 // held before. -1 when a line was read, 0 at the end of the file.
 int read_palette_line(std::FILE* stream, PaletteLine* line);
 
-// 8-bit intensity to DAC units: the low 8 bits of the number, less their lowest two.
-std::uint8_t to_dac_units(std::int64_t component);
+// How the components of the text palette about to be read are taken: 8-bit intensities,
+// divided by 4, or with six_bit 0-63 DAC values as they are.
+void start_text_components(bool six_bit);
+// The largest component a line-by-line format may hold: 255, or 63 with six_bit.
+int largest_text_component();
+// A component as written, in DAC units; noted for text_components_within_six_bits.
+std::uint8_t text_component_in_dac_units(std::int64_t component);
+// Whether every component taken since start_text_components lay in 0 to 63.
+bool text_components_within_six_bits();
 
 // Reads the palette whose first line is `first_line` (already read from `stream`), in
-// the format that line shows, into `palette` (entries from N on stay as they are).
+// the format that line shows (the first format of the table whose first line it is), into
+// `palette` (entries from N on stay as they are).
 // Returns N, or -1 with the reason noted as the palette refusal when the first line shows
 // none of the formats or the file does not keep to its format.
 int read_palette_in_known_format(Palette* palette, std::FILE* stream, const PaletteLine* first_line);

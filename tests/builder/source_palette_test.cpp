@@ -136,7 +136,7 @@ TEST(SourcePalette, RefusesCountsOutsideTheTable) {
         {"  \n\n", "it is empty"},
         {"- 5", "it does not begin with a colour count"},
         {"red 1 2 3",
-         "it does not begin with a colour count, and it is no JASC-PAL, GIMP or hex palette"},
+         "it does not begin with a colour count, and it is no JASC-PAL, GIMP, hex or Paint.NET palette"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -298,9 +298,9 @@ TEST(SourcePaletteFormats, FilesBreakingTheirFormatAreRefused) {
         {"FFAA00\n#FFAA00FF\n", "line 2 is not a colour in the form RRGGBB"},
         {"FFAA00\n00GG00\n", "line 2 is not a colour in the form RRGGBB"},
         {"FFAA00\n1 2 3\n", "line 2 is not a colour in the form RRGGBB"},
-        {"#12345\n", "it does not begin with a colour count, and it is no JASC-PAL, GIMP or hex palette"},
+        {"#12345\n", "it does not begin with a colour count, and it is no JASC-PAL, GIMP, hex or Paint.NET palette"},
         {long_hex_text(257), "it lists more than 256 colours"},
-        {"Palette\n1 2 3\n", "it does not begin with a colour count, and it is no JASC-PAL, GIMP or hex palette"},
+        {"Palette\n1 2 3\n", "it does not begin with a colour count, and it is no JASC-PAL, GIMP, hex or Paint.NET palette"},
         {"\xEF\xBB", "it begins with bytes that are no text"},
         {"\xEF\xBB\xBF", "it is empty"},
     };
