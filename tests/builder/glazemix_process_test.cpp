@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -114,7 +116,8 @@ TEST_F(GlazemixProcess, HelpAndVersionGoToStandardOutput) {
     const Outcome help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with(usage_text)) << help.out;
-    EXPECT_NE(help.out.find("--version"), std::string::npos);
+    for (const char* item : {"--version", "--palette=K", "--six-bit", "GIF", "Paint.NET", "palette data file"})
+        EXPECT_NE(help.out.find(item), std::string::npos) << item;
     EXPECT_EQ(help.err, "");
     const Outcome version = run({"--version", "pal.txt", "out.map"});
     EXPECT_EQ(version.status, 0);
@@ -134,6 +137,11 @@ TEST_F(GlazemixProcess, MistakenOptionsTouchNothing) {
         {{"--bogus", "pal.txt", "out.map"}, "glazemix: --bogus: unknown option (see --help).\n"},
         {{"-x", "pal.txt", "out.map"}, "glazemix: -x: unknown option (see --help).\n"},
         {{"--help=yes", "pal.txt", "out.map"}, "glazemix: --help=yes: takes no value.\n"},
+        {{"--palette=x", "pal.txt", "out.map"}, "glazemix: --palette: 'x' is not a number from 0 to 32767.\n"},
+        {{"--palette=-1", "pal.txt", "out.map"}, "glazemix: --palette: '-1' is not a number from 0 to 32767.\n"},
+        {{"--palette=32768", "pal.txt", "out.map"}, "glazemix: --palette: '32768' is not a number from 0 to 32767.\n"},
+        {{"--six-bit=1", "pal.txt", "out.map"}, "glazemix: --six-bit=1: takes no value.\n"},
+        {{"--palette"}, "glazemix: --palette: needs a value.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments[0]);
@@ -193,6 +201,72 @@ TEST_F(GlazemixProcess, FailedWriteIsReportedAfterTheModeIsBack) {
         const std::string trace = file_contents(scratch.path("trace.txt"));
         EXPECT_TRUE(trace.ends_with("bios set 03\n")) << trace.substr(trace.size() - std::min<std::size_t>(trace.size(), 80));
     }
+}
+
+// A palette that never ends is refused after a bounded read, with the reason.
+TEST_F(GlazemixProcess, EndlessPalettesAreRefused) {
+    const std::string prefix = "glazemix: ";
+    Outcome o = run({"/dev/zero", "out.map"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, prefix + "/dev/zero: couldn't read the palette: it is no text, and larger than any binary "
+                              "palette (16843266 bytes).\n");
+
+    // A line of digits that never stops, from a writer that only stops when nobody reads.
+    const std::string fifo = scratch.path("digits");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        const int out = open(fifo.c_str(), O_WRONLY);
+        const std::string digits(4096, '7');
+        while (write(out, digits.data(), digits.size()) > 0) {
+        }
+        _exit(0);
+    }
+    o = run({"digits", "out.map"});
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, prefix + "digits: couldn't read the palette: its first line goes on beyond 1048576 bytes, "
+                              "longer than any palette's.\n");
+}
+
+TEST_F(GlazemixProcess, PaletteOptionChoosesARawPalette) {
+    std::string two_palettes(1536, '\0');
+    two_palettes[768] = '\x3F';  // palette 1 begins with a 6-bit red
+    write_file(scratch.path("pals.raw"), two_palettes);
+    Outcome o = run({"--palette=1", "pals.raw", "out.map"});
+    EXPECT_EQ(o.status, 255);
+    EXPECT_EQ(o.err, "");
+    EXPECT_TRUE(file_contents(scratch.path("out.map")).starts_with("256\r\n\r\n\r\n\r\n0\r\n")) << "not a table";
+
+    o = run({"--palette", "2", "pals.raw", "out.map"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "glazemix: pals.raw: couldn't read the palette: there is no palette 2: its 1536 bytes hold 2 "
+                     "palettes, 0 to 1.\n");
+}
+
+// What the reading let pass is told on standard error once the text mode is back, before
+// the banner; the run, its table and its status are what they always were.
+TEST_F(GlazemixProcess, PaletteWarningsFollowTheRun) {
+    write_file(scratch.path("short.txt"), "2\n0 0 0\n255 x\n");
+    Outcome o = run({"short.txt", "out.map"});
+    EXPECT_EQ(o.status, 255);
+    EXPECT_EQ(o.out, banner_text);
+    EXPECT_EQ(o.err, "glazemix: short.txt: line 3: 'x' is not a number; the remaining 2 components repeat 255.\n");
+    EXPECT_EQ(file_contents(scratch.path("out.map")), black_white_file);
+
+    std::string dark = "16\n";
+    for (int i = 0; i < 16; ++i)
+        dark += std::to_string(i * 4) + " 63 " + std::to_string(63 - i) + "\n";
+    write_file(scratch.path("dark.txt"), dark);
+    o = run({"dark.txt", "out.map"});
+    EXPECT_EQ(o.status, 255);
+    EXPECT_EQ(o.err, "glazemix: dark.txt: every component is 63 or less, as in a palette of 6-bit DAC values; if it "
+                     "is one, give --six-bit, or its colours come out four times too dark.\n");
+    o = run({"--six-bit", "dark.txt", "out.map"});
+    EXPECT_EQ(o.status, 255);
+    EXPECT_EQ(o.err, "");
 }
 
 struct PngImage {
