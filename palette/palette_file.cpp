@@ -164,8 +164,7 @@ static int read_recognised_format(Palette* palette, const PaletteBytes* file, co
         }
         return format.read(palette, file, options);
     }
-    note_palette_refusal("it holds bytes no text has, and it is no PNG, GIF, BMP or PCX image, no Photoshop colour "
-                         "table, palette data file or raw palettes of 768 bytes each (its size is %zu bytes)",
+    note_palette_refusal("it is no text, no PNG, GIF, BMP or PCX image, and its %zu bytes fit no binary palette",
                          file->size);
     return palette_refused;
 }
