@@ -29,9 +29,7 @@ void show_help() {
                "  --help             show this text and exit\n"
                "  --version          show the version and exit\n",
                stdout);
-    std::fputs(palette_options_help, stdout);
-    std::fputs("\n", stdout);
-    std::fputs(palette_formats_help, stdout);
+    std::fputs(PALETTE_OPTIONS_HELP "\n" PALETTE_FORMATS_HELP, stdout);
 }
 
 int read_command_line(int argc, char** argv, int* exit_status) {

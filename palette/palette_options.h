@@ -17,6 +17,26 @@ constexpr PaletteReadOptions default_palette_read_options{0, false};
 // it is one; 0 after one line on standard error: "<program>: --palette: 'x' is not ...".
 int read_palette_number_option(const char* program, const char* value, PaletteReadOptions* options);
 
-// The --help lines of the two options, and the table of the palette formats read.
-extern const char palette_options_help[];
-extern const char palette_formats_help[];
+// The --help lines of the two options, and the table of the palette formats read: string
+// literals, so that a program's help text takes them in as it stands.
+#define PALETTE_OPTIONS_HELP \
+    "  --palette=K        read palette K (from 0) of a file of several raw palettes\n" \
+    "  --six-bit          the components of a text palette are 0-63 DAC values\n"
+
+#define PALETTE_FORMATS_HELP \
+    "Palette formats, recognised by their content:\n" \
+    "  own format         the colour count N, then red, green and blue of each colour, 0-255\n" \
+    "  JASC-PAL           'JASC-PAL', '0100', the count, then lines of 'R G B'\n" \
+    "  GIMP               'GIMP Palette', then lines of 'R G B name' ('R G B A name' after\n" \
+    "                     'Channels: RGBA')\n" \
+    "  hex list           one RRGGBB a line, '#' before it optional\n" \
+    "  Paint.NET          lines of AARRGGBB, ';' comments; alpha ignored\n" \
+    "  PNG                an indexed image's palette; else its distinct colours (at most 256)\n" \
+    "  GIF                the global colour table, else the first image's local one\n" \
+    "  BMP                the colour table of an image of 8 bits a pixel or fewer\n" \
+    "  PCX                the 256 colours at the end of an image of 8 bits in one plane\n" \
+    "  Photoshop table    772 bytes: 256 colours, then the count\n" \
+    "  raw palettes       768 x k bytes of 8-bit colours, or 6-bit when no byte is above 63\n" \
+    "  palette data file  768 bytes of 6-bit colours, the shade count S, S x 256 bytes of\n" \
+    "                     shade tables, then the 65,536-byte blend table\n" \
+    "Text palettes of 0-255 components are divided by 4 into the DAC's 0-63.\n"

@@ -8,7 +8,8 @@
 
 #include "mapdata/number_reader.h"
 #include "options/command_options.h"
-#include "palette/text_formats.h"
+#include "palette/palette_bytes.h"
+#include "palette/palette_options.h"
 
 constexpr char program_name[] = "shademaps";
 
@@ -22,6 +23,8 @@ enum OptionCode : int {
     option_levels = first_program_option,
     option_to,
     option_format,
+    option_palette,
+    option_six_bit,
 };
 
 static const option long_options[] = {
@@ -30,6 +33,8 @@ static const option long_options[] = {
     {"levels", required_argument, nullptr, option_levels},
     {"to", required_argument, nullptr, option_to},
     {"format", required_argument, nullptr, option_format},
+    {"palette", required_argument, nullptr, option_palette},
+    {"six-bit", no_argument, nullptr, option_six_bit},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -47,8 +52,11 @@ static const char help_text[] =
     "                     raw: M x 256 bytes, map after map\n"
     "                     palette-data: the palette, the map count, the maps and the\n"
     "                     blend table, in bytes\n"
+    PALETTE_OPTIONS_HELP
     "  --help             show this text and exit\n"
-    "  --version          show the version and exit\n";
+    "  --version          show the version and exit\n"
+    "\n"
+    PALETTE_FORMATS_HELP;
 
 // A whole number from 1 to largest_level_count, decimal digits only.
 static int read_levels(const char* text, std::int16_t* levels) {
@@ -100,6 +108,11 @@ static int take_option_value(int code, const char* value) {
         std::fprintf(stderr, "%s: --levels: '%s' is not a whole number from 1 to %d.\n", program_name, value,
                      largest_level_count);
         return 0;
+    case option_palette:
+        return read_palette_number_option(program_name, value, &shade_settings.palette_options);
+    case option_six_bit:
+        shade_settings.palette_options.six_bit = true;
+        return -1;
     case option_to:
         if (read_target(value, &shade_settings.target))
             return -1;
@@ -115,7 +128,7 @@ static int take_option_value(int code, const char* value) {
 
 int read_shademaps_command_line(int argc, char** argv, int* exit_status) {
     shade_settings = ShadeSettings{default_levels, PaletteColor{0, 0, 0}, ShadeFormat::text, nullptr,
-                                   default_output_name};
+                                   default_output_name, default_palette_read_options};
     *exit_status = 1;
     begin_options();
     for (;;) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "mapdata/map_types.h"
+#include "palette/palette_options.h"
 
 // The most maps one run makes: a map per level.
 constexpr std::int16_t largest_level_count = 256;
@@ -17,6 +18,7 @@ struct ShadeSettings {
     ShadeFormat format;
     const char* palette_name;
     const char* output_name;
+    PaletteReadOptions palette_options;  // --palette, --six-bit
 };
 
 // What the command line asked for; read_shademaps_command_line fills it.

@@ -4,22 +4,25 @@
 #include <cstdio>
 #include <cstring>
 
+#include "palette/palette_file.h"
 #include "palette/palette_refusal.h"
+#include "palette/palette_warnings.h"
 #include "palette/source_palette.h"
 #include "shades/command_line.h"
 #include "shades/shade_fades.h"
 #include "shades/shade_map_writers.h"
 
 // The palette named on the command line, read as glazemix reads its palettes: its colour
-// count, or -1 after telling why it cannot be used.
+// count, after any warnings of the reading, or -1 after telling why it cannot be used.
 static int read_palette(const char* name, Palette* palette) {
     std::FILE* file = std::fopen(name, "r");
     if (file == nullptr) {
         std::fprintf(stderr, "shademaps: %s: couldn't read the palette: %s.\n", name, std::strerror(errno));
         return -1;
     }
-    const int count = read_source_palette(palette, file);
+    const int count = read_palette_file(palette, file, &shade_settings.palette_options);
     std::fclose(file);
+    print_palette_warnings("shademaps", name);
     if (count == palette_refused) {
         std::fprintf(stderr, "shademaps: %s: couldn't read the palette: %s.\n", name, palette_refusal());
         return -1;

@@ -31,6 +31,11 @@ const Mistake mistakes[] = {
     {"levels_without_value", {"--levels"}, "shademaps: --levels: needs a value.\n"},
     {"to_five_digits", {"--to=80A0F", "{pal}", "{out}"}, "shademaps: --to: '80A0F' is not a colour RRGGBB of six hex digits.\n"},
     {"to_not_hex", {"--to=00GG00", "{pal}", "{out}"}, "shademaps: --to: '00GG00' is not a colour RRGGBB of six hex digits.\n"},
+    {"palette_not_a_number", {"--palette=one", "{pal}", "{out}"},
+     "shademaps: --palette: 'one' is not a number from 0 to 32767.\n"},
+    {"six_bit_with_a_value", {"--six-bit=yes", "{pal}", "{out}"}, "shademaps: --six-bit=yes: takes no value.\n"},
+    {"palette_out_of_range", {"--palette=1", "{pal}", "{out}"},
+     "shademaps: {pal}: couldn't read the palette: there is no palette 1: a text palette holds one palette only.\n"},
     {"format_unknown", {"--format=png", "{pal}", "{out}"}, "shademaps: --format: 'png' is not text, raw or palette-data.\n"},
     {"unknown_option", {"--bogus", "{pal}", "{out}"}, "shademaps: --bogus: unknown option (see --help).\n"},
     {"short_option", {"-l", "{pal}", "{out}"}, "shademaps: -l: unknown option (see --help).\n"},
@@ -100,6 +105,24 @@ TEST_F(CommandLineTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "shademaps " GLAZEMIX_VERSION "\n");
     EXPECT_EQ(version.err, "");
+}
+
+// The palette is read by glazemix's reader, with its options and its warnings.
+TEST_F(CommandLineTest, PaletteOptionsAndWarningsAreGlazemixs) {
+    std::string raw(2 * 768, '\0');
+    raw[768] = '\x3F';
+    write_file(path("two.raw"), raw);
+    const Outcome chosen = run_shademaps({"--palette=1", "--levels=1", path("two.raw"), path("out.map")});
+    EXPECT_EQ(chosen.status, 0) << chosen.err;
+    // 256 colours, one map, then palette 1's first colour in DAC units.
+    EXPECT_EQ(file_bytes(path("out.map")).substr(0, 20), "256\r\n1\r\n\r\n63 0 0\r\n0 ");
+
+    write_file(path("short.txt"), "2\n10 20 30\n");
+    const Outcome warned = run_shademaps({"--levels=1", path("short.txt"), path("out.map")});
+    EXPECT_EQ(warned.status, 0);
+    EXPECT_EQ(warned.err, "shademaps: " + path("short.txt") +
+                              ": line 2: the palette ends after 3 of its 6 components; the remaining 3 components "
+                              "repeat 30.\n");
 }
 
 TEST_F(CommandLineTest, TwoDashesEndTheOptions) {
