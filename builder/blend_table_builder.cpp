@@ -4,6 +4,9 @@
 #include <cstdlib>
 
 #include "builder/build_problem.h"
+#include "builder/builder_options.h"
+#include "builder/table_formats.h"
+#include "colour/colour_options.h"
 #include "colour/nearest_search.h"
 #include "display/display_builder.h"
 #include "display/pc_services.h"
@@ -11,6 +14,13 @@
 #include "palette/palette_file.h"
 #include "palette/palette_refusal.h"
 #include "palette/source_palette.h"
+
+// Set when a keystroke stopped the last build in a format written only at the end.
+static bool output_left_unwritten;
+
+int build_left_output_unwritten() {
+    return output_left_unwritten ? -1 : 0;
+}
 
 // Entry [r][c] is shown at (c + table_margin, r + table_margin); the palette bars are
 // the first bar_width rows and columns, with a gap of two before the table.
@@ -49,6 +59,33 @@ static void draw_palette_entry(std::int16_t i) {
         plot_visible(at, y, colour);
 }
 
+// The whole table in the format asked for; the text format's header is written already.
+static int write_table(const BlendTable* table, const Palette* palette, std::FILE* output) {
+    switch (builder_options.format) {
+    case OutputFormat::text: return write_blend_table(table, output);
+    case OutputFormat::raw: return write_raw_table(table, output);
+    case OutputFormat::c: return write_c_table(table, c_array_name(builder_options.output_name).c_str(), output);
+    case OutputFormat::png: return write_png_table(table, palette, output);
+    }
+    return 0;
+}
+
+// Why the options make no table of `n` colours, noted as a build problem; -1 when they
+// make one.
+static int options_fit_palette(std::int16_t n) {
+    if (n > 0 && !exclusion_leaves_a_colour(&builder_options.rules.nearest, n)) {
+        note_build_problem(ProblemFile::source, "build the blend table", "--exclude %s", colour_option_problem());
+        return 0;
+    }
+    // C has no arrays of no entries, PNG no pictures of no pixels.
+    if (n == 0 && (builder_options.format == OutputFormat::c || builder_options.format == OutputFormat::png)) {
+        note_build_problem(ProblemFile::source, "build the blend table", "the %s format needs at least one colour",
+                           builder_options.format == OutputFormat::c ? "c" : "png");
+        return 0;
+    }
+    return -1;
+}
+
 // Flattened: every call the build makes (65,000-odd plot_visible calls with their port
 // writes and stores among them) is inlined where the bodies are at hand, as with link-
 // time optimisation; the calls themselves would cost more than the work they do.
@@ -60,9 +97,14 @@ static void draw_palette_entry(std::int16_t i) {
         return 0;
     }
     const auto n = static_cast<std::int16_t>(count);
+    output_left_unwritten = false;
+    if (!options_fit_palette(n))
+        return 0;
     upload_palette(&palette);
-    // An output that takes not even the header would take no table either.
-    if (!write_blend_table_header(output, n)) {
+    // An output that takes not even the header would take no table either. The other
+    // formats are written whole at the end, so that a stopped build writes nothing.
+    const bool text = builder_options.format == OutputFormat::text;
+    if (text && !write_blend_table_header(output, n)) {
         note_write_problem();
         return 0;
     }
@@ -76,30 +118,43 @@ static void draw_palette_entry(std::int16_t i) {
         table.rows[i][i] = i;
         draw_palette_entry(i);
     }
-    // Each pair once, stored and drawn both below the diagonal and mirrored above it;
-    // the diagonal itself is never searched. A row's searches all come first, then its
-    // pairs are stored and drawn in column order.
-    prepare_blend_search(&palette, n);
+    // Row i fills the square of rows and columns 0 to i: cells [i][j] below the diagonal
+    // and [j][i] above it, which for a symmetric table are one search stored twice; a
+    // mix never searches the diagonal. A row's searches all come first, then its cells
+    // are stored and drawn in column order.
+    const BlendRules* rules = &builder_options.rules;
+    const bool symmetric = blend_is_symmetric(rules);
+    const bool diagonal_searched = diagonal_is_searched(rules);
+    prepare_blend_search_by(&palette, n, rules);
     std::uint8_t row_nearest[palette_entries];
+    std::uint8_t column_nearest[palette_entries];
+    const std::uint8_t* above = symmetric ? row_nearest : column_nearest;
     for (std::int16_t i = 0; i < n; ++i) {
         const auto y = static_cast<std::int16_t>(i + table_margin);
         nearest_of_row_mixes(i, row_nearest);
+        if (!symmetric)
+            nearest_of_column_mixes(i, column_nearest);
         for (std::int16_t j = 0; j < i; ++j) {
-            const std::uint8_t k = row_nearest[j];
-            table.rows[i][j] = k;
-            table.rows[j][i] = k;
+            table.rows[i][j] = row_nearest[j];
+            table.rows[j][i] = above[j];
             const auto x = static_cast<std::int16_t>(j + table_margin);
-            plot_visible(x, y, k);
-            plot_visible(y, x, k);
+            plot_visible(x, y, row_nearest[j]);
+            plot_visible(y, x, above[j]);
+        }
+        if (diagonal_searched) {
+            const std::uint8_t k = nearest_of_own_mix(i);
+            table.rows[i][i] = k;
+            plot_visible(y, y, k);
         }
         if (key_pending()) {
-            // The keystroke stays queued for the key wait that follows; the file keeps
-            // its header alone.
+            // The keystroke stays queued for the key wait that follows; the text file
+            // keeps its header alone, another format gets nothing.
+            output_left_unwritten = !text;
             release_blend_table(&table);
             return -1;
         }
     }
-    if (!write_blend_table(&table, output))
+    if (!write_table(&table, &palette, output))
         note_write_problem();
     release_blend_table(&table);
     return -1;

@@ -4,6 +4,7 @@
 
 #include "builder/blend_table_builder.h"
 #include "builder/build_problem.h"
+#include "builder/builder_options.h"
 #include "builder/command_line.h"
 #include "display/display_builder.h"
 #include "display/pc_services.h"
@@ -77,6 +78,7 @@ int glazemix_main(int argc, char** argv) {
     // 1, not 0, when nothing ran, so that a script can tell.
     if (static_cast<std::int16_t>(check_arguments(argc - first_name + 1, argv + first_name - 1)) == 0)
         return 1;
+    builder_options.output_name = output_file_name;
     init_display();
     while (static_cast<std::int16_t>(run_builder()) == -1) {
     }
@@ -87,5 +89,7 @@ int glazemix_main(int argc, char** argv) {
         report_build_problem(source_file_name, output_file_name);
         return 1;
     }
+    if (build_left_output_unwritten())
+        std::fprintf(stderr, "glazemix: %s: stopped by a keystroke; the file is left as it was.\n", output_file_name);
     return show_credits();
 }

@@ -18,7 +18,8 @@ inline int cube_cell(PaletteColor colour) {
 // Cell by cell, the nearest entry, once build_color_cube has filled it.
 extern std::uint8_t color_cube[cube_cells];
 
-// Fills color_cube with the nearest of the first `count` entries of `palette` (1 to
-// 256, every component 0-63), with the instructions of `kernel` where they help; every
-// kernel gives the same cube. Defined by the kernel twins (nearest_kernels.h).
-void build_color_cube(const Palette* palette, int count, SearchPath kernel);
+// Fills color_cube with the nearest of the `count` entries of `palette` listed in
+// `entries` (1 to 256 indexes, every component 0-63), with the instructions of `kernel`
+// where they help; every kernel gives the same cube. Defined by the kernel twins
+// (nearest_kernels.h).
+void build_color_cube(const Palette* palette, const std::uint8_t* entries, int count, SearchPath kernel);

@@ -36,10 +36,12 @@ extern std::uint16_t color_cube_chunk[cube_chunk_cells];
 }
 
 // The blue values first_blue to first_blue + cube_chunk_width - 1 of every colour.
-[[gnu::always_inline]] inline void transform_chunk(const Palette* palette, int count, int first_blue) {
+[[gnu::always_inline]] inline void transform_chunk(const Palette* palette, const std::uint8_t* entries, int count,
+                                                  int first_blue) {
     std::fill(color_cube_chunk, color_cube_chunk + cube_chunk_cells, cube_far_key);
     // Blue, computed outright: each entry's key along its own line.
-    for (int e = 0; e < count; ++e) {
+    for (int listed = 0; listed < count; ++listed) {
+        const int e = entries[listed];
         const PaletteColor entry = palette->colors[e];
         std::uint16_t* line = color_cube_chunk + (entry.red * cube_side + entry.green) * cube_chunk_width;
         for (int k = 0; k < cube_chunk_width; ++k) {
@@ -55,8 +57,8 @@ extern std::uint16_t color_cube_chunk[cube_chunk_cells];
             color_cube[line * cube_side + first_blue + k] = static_cast<std::uint8_t>(color_cube_chunk[line * cube_chunk_width + k]);
 }
 
-[[gnu::always_inline]] inline void transform_color_cube(const Palette* palette, int count) {
+[[gnu::always_inline]] inline void transform_color_cube(const Palette* palette, const std::uint8_t* entries, int count) {
     for (int first_blue = 0; first_blue < cube_side; first_blue += cube_chunk_width)
-        transform_chunk(palette, count, first_blue);
+        transform_chunk(palette, entries, count, first_blue);
 }
 

@@ -24,6 +24,17 @@ int nearest_in_planes(SearchPath, const SearchPlanes* planes, PaletteColor colou
     return static_cast<int>(best & 0xFF);
 }
 
-void build_color_cube(const Palette* palette, int count, SearchPath) {
-    transform_color_cube(palette, count);
+int nearest_in_points(SearchPath, const SearchPoints* points, ColourPoint colour) {
+    std::uint32_t best = ~0u;
+    for (int e = 0; e < points->count; ++e) {
+        const int dx = points->pairs[2 * e] - colour.x, dy = points->pairs[2 * e + 1] - colour.y;
+        const int dz = points->thirds[2 * e] - colour.z;
+        const auto distance = static_cast<std::uint32_t>(dx * dx + dy * dy + dz * dz);
+        best = std::min(best, distance << 8 | points->index_keys[e]);
+    }
+    return static_cast<int>(best & 0xFF);
+}
+
+void build_color_cube(const Palette* palette, const std::uint8_t* entries, int count, SearchPath) {
+    transform_color_cube(palette, entries, count);
 }

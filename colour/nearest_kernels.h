@@ -6,19 +6,34 @@
 
 #include <cstdint>
 
+#include "colour/colour_space.h"
 #include "colour/nearest_search.h"
 #include "mapdata/map_types.h"
 
 // The searched entries one component to a plane, so that one load fetches the same
-// component of 16 or 32 neighbouring entries. Places from `count` to 255 hold 255 in
-// every plane: at least 192 away from any 6-bit colour in each component, their
-// distance saturates at 255 and never beats a real entry's (at most 3 x 63 = 189).
+// component of 16 or 32 neighbouring entries. Places from `count` to 255, and excluded
+// entries, hold 255 in every plane: at least 192 away from any 6-bit colour in each
+// component, their distance saturates at 255 and never beats a real entry's (at most
+// 3 x 63 = 189).
 struct SearchPlanes {
     alignas(32) std::uint8_t red[palette_entries];
     alignas(32) std::uint8_t green[palette_entries];
     alignas(32) std::uint8_t blue[palette_entries];
     alignas(32) std::uint8_t index[palette_entries];  // 0, 1, ..., 255: an entry's own number
     std::int16_t count;                               // entries searched, 1 to 256
+};
+
+// The searched entries of a squared-difference metric as points of three 16-bit
+// coordinates: the first two of each entry side by side in `pairs`, the third beside a 0
+// in `thirds`, so that one multiply-add of the differences gives a sum of two squares.
+// The key of an entry is its squared distance x 256 OR its index_key: the index, or all
+// ones for places from `count` on and excluded entries, which so never win. Coordinates
+// differ by less than 2^12 and squared distances stay below 2^24 (colour_space.h).
+struct SearchPoints {
+    alignas(32) std::int16_t pairs[2 * palette_entries];
+    alignas(32) std::int16_t thirds[2 * palette_entries];
+    alignas(32) std::uint32_t index_keys[palette_entries];
+    std::int16_t count;  // places searched, 1 to 256
 };
 
 // -1 when this machine runs the kernel of `path` (search_sse2, search_avx2), else 0.
@@ -30,3 +45,6 @@ SearchPath widest_kernel();
 // prepared entry's components are too, by `kernel` (one that kernel_runs); the same
 // result as the plain search.
 int nearest_in_planes(SearchPath kernel, const SearchPlanes* planes, PaletteColor colour);
+// The prepared point whose key is smallest, by `kernel`; the same result as the plain
+// search over the points. At least one entry is searched.
+int nearest_in_points(SearchPath kernel, const SearchPoints* points, ColourPoint colour);

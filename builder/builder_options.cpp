@@ -1,0 +1,3 @@
+#include "builder/builder_options.h"
+
+BuilderOptions builder_options = default_builder_options;

@@ -1,0 +1,18 @@
+// What the command line's options ask of a run: the output format and the rules of the
+// table. The command line sets them; the table build reads them.
+#pragma once
+
+#include "colour/blend_rules.h"
+
+enum class OutputFormat { text, raw, c, png };
+
+struct BuilderOptions {
+    OutputFormat format;
+    BlendRules rules;
+    // The output file's name as given, which the C format names its array after.
+    const char* output_name;
+};
+
+// The text format and the default rules: the table as it always was.
+inline constexpr BuilderOptions default_builder_options = {OutputFormat::text, default_blend_rules, nullptr};
+extern BuilderOptions builder_options;

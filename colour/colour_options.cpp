@@ -1,0 +1,78 @@
+#include "colour/colour_options.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+static char problem[160];
+
+static int refuse(const char* format, const char* value) {
+    std::snprintf(problem, sizeof problem, format, value);
+    return 0;
+}
+
+static const char* const not_a_list = "'%s' is not a list of indexes 0 to 255 and ranges such as 224-255";
+
+int read_metric_value(const char* value, Metric* metric) {
+    static const struct {
+        const char* name;
+        Metric metric;
+    } metrics[] = {{"l1", metric_l1}, {"rgb", metric_rgb}, {"lab", metric_lab}};
+    for (const auto& known : metrics)
+        if (std::strcmp(value, known.name) == 0) {
+            *metric = known.metric;
+            return -1;
+        }
+    return refuse("'%s' is not l1, rgb or lab", value);
+}
+
+// An index 0 to 255 written in decimal digits alone, at *text; moves past it.
+static int read_index(const char** text, int* index) {
+    const char* start = *text;
+    long value = 0;
+    while (**text >= '0' && **text <= '9' && value <= palette_entries)
+        value = value * 10 + (*(*text)++ - '0');
+    if (*text == start || (**text >= '0' && **text <= '9') || value >= palette_entries)
+        return 0;
+    *index = static_cast<int>(value);
+    return -1;
+}
+
+int read_exclusion_value(const char* value, NearestRules* rules) {
+    bool excluded[palette_entries];
+    std::memcpy(excluded, rules->excluded, sizeof excluded);
+    const char* text = value;
+    for (;;) {
+        int first = 0, last = 0;
+        if (!read_index(&text, &first))
+            return refuse(not_a_list, value);
+        last = first;
+        if (*text == '-') {
+            ++text;
+            if (!read_index(&text, &last))
+                return refuse(not_a_list, value);
+            if (last < first)
+                return refuse("'%s' has a range that ends before it begins", value);
+        }
+        for (int i = first; i <= last; ++i)
+            excluded[i] = true;
+        if (*text == '\0')
+            break;
+        if (*text++ != ',')
+            return refuse(not_a_list, value);
+    }
+    std::memcpy(rules->excluded, excluded, sizeof excluded);
+    return -1;
+}
+
+int exclusion_leaves_a_colour(const NearestRules* rules, int count) {
+    for (int i = 0; i < count && i < palette_entries; ++i)
+        if (!rules->excluded[i])
+            return -1;
+    std::snprintf(problem, sizeof problem, "leaves none of the %d colours to choose", count);
+    return 0;
+}
+
+const char* colour_option_problem() {
+    return problem;
+}
