@@ -2,6 +2,7 @@
 // same prepared planes and keys, which the compiler may vectorise as it can.
 #include "colour/color_cube_transform.h"
 #include "colour/nearest_kernels.h"
+#include "colour/point_scan.h"
 
 int kernel_runs(SearchPath) {
     return 0;
@@ -25,14 +26,15 @@ int nearest_in_planes(SearchPath, const SearchPlanes* planes, PaletteColor colou
 }
 
 int nearest_in_points(SearchPath, const SearchPoints* points, ColourPoint colour) {
-    std::uint32_t best = ~0u;
-    for (int e = 0; e < points->count; ++e) {
-        const int dx = points->pairs[2 * e] - colour.x, dy = points->pairs[2 * e + 1] - colour.y;
-        const int dz = points->thirds[2 * e] - colour.z;
-        const auto distance = static_cast<std::uint32_t>(dx * dx + dy * dy + dz * dz);
-        best = std::min(best, distance << 8 | points->index_keys[e]);
-    }
-    return static_cast<int>(best & 0xFF);
+    return scan_points(points, colour, [&](int first) {
+        std::uint32_t least = ~0u;
+        for (int e = first; e < first + point_block; ++e) {
+            const int dx = points->pairs[2 * e] - colour.x, dy = points->pairs[2 * e + 1] - colour.y;
+            const int dz = points->thirds[2 * e] - colour.z;
+            least = std::min(least, static_cast<std::uint32_t>(dx * dx + dy * dy + dz * dz) << 8 | points->index_keys[e]);
+        }
+        return least;
+    });
 }
 
 void build_color_cube(const Palette* palette, const std::uint8_t* entries, int count, SearchPath) {

@@ -10,6 +10,7 @@
 
 #include "colour/color_cube_transform.h"
 #include "colour/nearest_kernels.h"
+#include "colour/point_scan.h"
 
 static bool cpu_has_avx2() {
     __builtin_cpu_init();
@@ -85,50 +86,48 @@ int nearest_in_planes(SearchPath kernel, const SearchPlanes* planes, PaletteColo
     return kernel == search_avx2 ? nearest_avx2(planes, colour) : nearest_sse2(planes, colour);
 }
 
-// The squared distances of four or eight points at once: (dx, dy) and (dz, 0) pairs of
-// 16-bit differences, each pair multiplied and added into one 32-bit sum of squares.
-// The keys are unsigned; SSE2 compares only signed numbers, so its keys carry their top
-// bit flipped.
+// The keys of four or eight points at once: (dx, dy) and (dz, 0) pairs of 16-bit
+// differences, each pair multiplied and added into one 32-bit sum of squares, shifted
+// and ORed with the index keys.
+static inline __m128i point_keys_sse2(const SearchPoints* points, int first, __m128i pair, __m128i third) {
+    const __m128i d_pair = _mm_sub_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(points->pairs + 2 * first)), pair);
+    const __m128i d_third = _mm_sub_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(points->thirds + 2 * first)), third);
+    const __m128i distance = _mm_add_epi32(_mm_madd_epi16(d_pair, d_pair), _mm_madd_epi16(d_third, d_third));
+    return _mm_or_si128(_mm_slli_epi32(distance, 8), _mm_load_si128(reinterpret_cast<const __m128i*>(points->index_keys + first)));
+}
+
 static int nearest_points_sse2(const SearchPoints* points, ColourPoint colour) {
     const __m128i pair = _mm_set1_epi32(static_cast<int>(static_cast<std::uint16_t>(colour.y) << 16 |
                                                          static_cast<std::uint16_t>(colour.x)));
     const __m128i third = _mm_set1_epi32(static_cast<std::uint16_t>(colour.z));
-    const __m128i top_bit = _mm_set1_epi32(static_cast<int>(0x80000000u));
-    __m128i best = _mm_set1_epi32(0x7FFFFFFF);
-    for (int first = 0; first < points->count; first += 4) {
-        const __m128i d_pair = _mm_sub_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(points->pairs + 2 * first)), pair);
-        const __m128i d_third = _mm_sub_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(points->thirds + 2 * first)), third);
-        const __m128i distance = _mm_add_epi32(_mm_madd_epi16(d_pair, d_pair), _mm_madd_epi16(d_third, d_third));
-        const __m128i key = _mm_xor_si128(
-            _mm_or_si128(_mm_slli_epi32(distance, 8), _mm_load_si128(reinterpret_cast<const __m128i*>(points->index_keys + first))),
-            top_bit);
-        const __m128i smaller = _mm_cmpgt_epi32(best, key);
-        best = _mm_or_si128(_mm_and_si128(smaller, key), _mm_andnot_si128(smaller, best));
-    }
-    alignas(16) std::int32_t lanes[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), best);
-    const std::int32_t smallest = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
-    return smallest & 0xFF;
+    return scan_points(points, colour, [&](int first) {
+        alignas(16) std::uint32_t keys[point_block];
+        for (int quarter = 0; quarter < point_block; quarter += 4)
+            _mm_store_si128(reinterpret_cast<__m128i*>(keys + quarter), point_keys_sse2(points, first + quarter, pair, third));
+        // SSE2 has no unsigned 32-bit minimum; scalar ones cost little more.
+        return *std::min_element(keys, keys + point_block);
+    });
+}
+
+[[gnu::target("avx2")]] static inline __m256i point_keys_avx2(const SearchPoints* points, int first, __m256i pair, __m256i third) {
+    const __m256i d_pair = _mm256_sub_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(points->pairs + 2 * first)), pair);
+    const __m256i d_third = _mm256_sub_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(points->thirds + 2 * first)), third);
+    const __m256i distance = _mm256_add_epi32(_mm256_madd_epi16(d_pair, d_pair), _mm256_madd_epi16(d_third, d_third));
+    return _mm256_or_si256(_mm256_slli_epi32(distance, 8),
+                           _mm256_load_si256(reinterpret_cast<const __m256i*>(points->index_keys + first)));
 }
 
 [[gnu::target("avx2")]] static int nearest_points_avx2(const SearchPoints* points, ColourPoint colour) {
     const __m256i pair = _mm256_set1_epi32(static_cast<int>(static_cast<std::uint16_t>(colour.y) << 16 |
                                                             static_cast<std::uint16_t>(colour.x)));
     const __m256i third = _mm256_set1_epi32(static_cast<std::uint16_t>(colour.z));
-    __m256i best = _mm256_set1_epi32(-1);
-    for (int first = 0; first < points->count; first += 8) {
-        const __m256i d_pair = _mm256_sub_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(points->pairs + 2 * first)), pair);
-        const __m256i d_third =
-            _mm256_sub_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(points->thirds + 2 * first)), third);
-        const __m256i distance = _mm256_add_epi32(_mm256_madd_epi16(d_pair, d_pair), _mm256_madd_epi16(d_third, d_third));
-        const __m256i key = _mm256_or_si256(_mm256_slli_epi32(distance, 8),
-                                            _mm256_load_si256(reinterpret_cast<const __m256i*>(points->index_keys + first)));
-        best = _mm256_min_epu32(best, key);
-    }
-    __m128i halves = _mm_min_epu32(_mm256_castsi256_si128(best), _mm256_extracti128_si256(best, 1));
-    halves = _mm_min_epu32(halves, _mm_shuffle_epi32(halves, _MM_SHUFFLE(1, 0, 3, 2)));
-    halves = _mm_min_epu32(halves, _mm_shuffle_epi32(halves, _MM_SHUFFLE(2, 3, 0, 1)));
-    return _mm_cvtsi128_si32(halves) & 0xFF;
+    return scan_points(points, colour, [&](int first) __attribute__((target("avx2"))) {
+        const __m256i keys = _mm256_min_epu32(point_keys_avx2(points, first, pair, third), point_keys_avx2(points, first + 8, pair, third));
+        __m128i least = _mm_min_epu32(_mm256_castsi256_si128(keys), _mm256_extracti128_si256(keys, 1));
+        least = _mm_min_epu32(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(1, 0, 3, 2)));
+        least = _mm_min_epu32(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(2, 3, 0, 1)));
+        return static_cast<std::uint32_t>(_mm_cvtsi128_si32(least));
+    });
 }
 
 int nearest_in_points(SearchPath kernel, const SearchPoints* points, ColourPoint colour) {

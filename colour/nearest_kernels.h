@@ -23,17 +23,28 @@ struct SearchPlanes {
     std::int16_t count;                               // entries searched, 1 to 256
 };
 
-// The searched entries of a squared-difference metric as points of three 16-bit
-// coordinates: the first two of each entry side by side in `pairs`, the third beside a 0
-// in `thirds`, so that one multiply-add of the differences gives a sum of two squares.
-// The key of an entry is its squared distance x 256 OR its index_key: the index, or all
-// ones for places from `count` on and excluded entries, which so never win. Coordinates
+// The entries searched by a squared-difference metric, as points of three 16-bit
+// coordinates, in blocks of point_block sorted by their first coordinate x: the first
+// two coordinates of each point side by side in `pairs`, the third beside a 0 in
+// `thirds`, so that one multiply-add of the differences gives a sum of two squares. The
+// key of a point is its squared distance x 256 OR its index_key: the entry's index, or
+// all ones for the places that fill the last block, which so never win. Coordinates
 // differ by less than 2^12 and squared distances stay below 2^24 (colour_space.h).
+constexpr int point_block = 16;
+// Every x a point can have: L*, a* and b* in tenths lie in -1100 to 1000, RGB in 0-63.
+constexpr int point_x_span = 2112;
 struct SearchPoints {
     alignas(32) std::int16_t pairs[2 * palette_entries];
     alignas(32) std::int16_t thirds[2 * palette_entries];
     alignas(32) std::uint32_t index_keys[palette_entries];
-    std::int16_t count;  // places searched, 1 to 256
+    // The smallest and largest x of each block's points.
+    std::int16_t lowest_x[palette_entries / point_block];
+    std::int16_t highest_x[palette_entries / point_block];
+    std::int16_t blocks;  // 1 to 16
+    // For each x from first_x to first_x + point_x_span - 1, the first block whose
+    // highest x is not below it (the last block beyond them all).
+    std::int16_t first_x;
+    std::uint8_t start_block[point_x_span];
 };
 
 // -1 when this machine runs the kernel of `path` (search_sse2, search_avx2), else 0.
@@ -46,5 +57,5 @@ SearchPath widest_kernel();
 // result as the plain search.
 int nearest_in_planes(SearchPath kernel, const SearchPlanes* planes, PaletteColor colour);
 // The prepared point whose key is smallest, by `kernel`; the same result as the plain
-// search over the points. At least one entry is searched.
+// search over the points.
 int nearest_in_points(SearchPath kernel, const SearchPoints* points, ColourPoint colour);

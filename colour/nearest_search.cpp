@@ -37,12 +37,20 @@ static bool prepared_default;   // the default rules: the palette searched as gi
 static bool prepared_in_range;  // every prepared component lies in 0-63
 static SearchPlanes planes;
 static SearchPoints points;
+static ColourPoint entry_points[palette_entries];  // by index, for the plain search
 static std::uint8_t candidates[palette_entries];
 static int candidate_count;
 // [a][b]: the blended component of a and b under the prepared rules.
 static std::uint8_t blend_components[64][64];
 
 static bool cube_ready;
+// Without the cube, each colour's nearest entry under the prepared rules once it has
+// been found: a table holds many blends more than once (half of them, for the example
+// palette). `found` has a bit for each colour, cleared at the first use after a
+// preparation.
+static std::uint8_t found_nearest[cube_cells];
+static std::uint32_t found[cube_cells / 32];
+static bool found_cleared;
 // Each entry's cube cell with every component halved, rounded down, and the halves'
 // lost low bits in the same places. The 50 % mix of a and b lies in cell
 // halves[a] + halves[b] + (odd_bits[a] & odd_bits[b]): (x + y) / 2 is
@@ -87,9 +95,8 @@ static int nearest_plain(const Palette* palette, std::int16_t count, PaletteColo
 static int nearest_plain_points(ColourPoint colour) {
     std::int32_t best = INT32_MAX;
     int result = 0;
-    for (int e = 0; e < points.count; ++e) {
-        const int dx = points.pairs[2 * e] - colour.x, dy = points.pairs[2 * e + 1] - colour.y;
-        const int dz = points.thirds[2 * e] - colour.z;
+    for (int e = 0; e < planes.count; ++e) {
+        const int dx = entry_points[e].x - colour.x, dy = entry_points[e].y - colour.y, dz = entry_points[e].z - colour.z;
         const int distance = dx * dx + dy * dy + dz * dz;
         if (distance < best && !prepared_rules.nearest.excluded[e]) {
             result = e;
@@ -108,10 +115,45 @@ static PaletteColor clamped(PaletteColor colour) {
             std::min(colour.blue, largest_component)};
 }
 
+// Which coordinate of a colour's point comes first, as x: the one in which the searched
+// entries spread widest, so that the sorted blocks tell most apart (for CIELAB mostly
+// a* or b*, not L*). The order of the coordinates changes no distance.
+static int widest_axis;
+
 static ColourPoint point_of(PaletteColor colour) {
-    if (prepared_rules.nearest.metric == metric_lab)
-        return lab_point(colour);
-    return {colour.red, colour.green, colour.blue};
+    const ColourPoint point = prepared_rules.nearest.metric == metric_lab
+                                  ? lab_point(colour)
+                                  : ColourPoint{colour.red, colour.green, colour.blue};
+    switch (widest_axis) {
+    case 1: return {point.y, point.x, point.z};
+    case 2: return {point.z, point.y, point.x};
+    }
+    return point;
+}
+
+// The axis of the largest variance of the entries not excluded (the first of equals),
+// computed on whole numbers: count x the sum of squares less the square of the sum.
+static int axis_of_widest_spread() {
+    widest_axis = 0;
+    std::int64_t sum[3] = {}, squares[3] = {};
+    for (int listed = 0; listed < candidate_count; ++listed) {
+        const ColourPoint point = point_of(prepared_palette.colors[candidates[listed]]);
+        const std::int64_t coordinates[3] = {point.x, point.y, point.z};
+        for (int axis = 0; axis < 3; ++axis) {
+            sum[axis] += coordinates[axis];
+            squares[axis] += coordinates[axis] * coordinates[axis];
+        }
+    }
+    int widest = 0;
+    std::int64_t widest_spread = -1;
+    for (int axis = 0; axis < 3; ++axis) {
+        const std::int64_t spread = candidate_count * squares[axis] - sum[axis] * sum[axis];
+        if (spread > widest_spread) {
+            widest = axis;
+            widest_spread = spread;
+        }
+    }
+    return widest;
 }
 
 static bool same_rules(const BlendRules* a, const BlendRules* b) {
@@ -122,6 +164,41 @@ static bool same_rules(const BlendRules* a, const BlendRules* b) {
 static bool prepared_for(const Palette* palette, std::int16_t count, const BlendRules* rules) {
     return count == planes.count && same_rules(rules, &prepared_rules) &&
            std::memcmp(palette->colors, given_palette.colors, sizeof(PaletteColor) * static_cast<unsigned>(count)) == 0;
+}
+
+// The entries not excluded as points sorted by x (the lowest index first among equal
+// x), in blocks; the last block filled with places that never win.
+static void prepare_points() {
+    widest_axis = axis_of_widest_spread();
+    for (int e = 0; e < planes.count; ++e)
+        entry_points[e] = point_of(prepared_palette.colors[e]);
+    std::uint8_t order[palette_entries];
+    std::copy(candidates, candidates + candidate_count, order);
+    std::stable_sort(order, order + candidate_count,
+                     [](std::uint8_t a, std::uint8_t b) { return entry_points[a].x < entry_points[b].x; });
+    points.blocks = static_cast<std::int16_t>((candidate_count + point_block - 1) / point_block);
+    for (int place = 0; place < points.blocks * point_block; ++place) {
+        const bool filled = place < candidate_count;
+        // A filling place repeats the last point, so that the block's x range stays the
+        // points' own.
+        const ColourPoint point = entry_points[order[filled ? place : candidate_count - 1]];
+        points.pairs[2 * place] = point.x;
+        points.pairs[2 * place + 1] = point.y;
+        points.thirds[2 * place] = point.z;
+        points.thirds[2 * place + 1] = 0;
+        points.index_keys[place] = filled ? order[place] : ~0u;
+    }
+    for (int block = 0; block < points.blocks; ++block) {
+        points.lowest_x[block] = points.pairs[2 * block * point_block];
+        points.highest_x[block] = points.pairs[2 * (block * point_block + point_block - 1)];
+    }
+    points.first_x = points.lowest_x[0];
+    int block = 0;
+    for (int offset = 0; offset < point_x_span; ++offset) {
+        while (block < points.blocks - 1 && points.highest_x[block] < points.first_x + offset)
+            ++block;
+        points.start_block[offset] = static_cast<std::uint8_t>(block);
+    }
 }
 
 static void prepare(const Palette* palette, std::int16_t count, const BlendRules* rules) {
@@ -135,10 +212,8 @@ static void prepare(const Palette* palette, std::int16_t count, const BlendRules
         fill_blend_components(rules, blend_components);
     }
     planes.count = count;
-    points.count = count;
     candidate_count = 0;
     prepared_in_range = true;
-    const bool by_points = rules->nearest.metric != metric_l1;
     for (int e = 0; e < palette_entries; ++e) {
         const bool searched = e < count && !rules->nearest.excluded[e];
         const PaletteColor entry = prepared_palette.colors[e];
@@ -150,25 +225,28 @@ static void prepare(const Palette* palette, std::int16_t count, const BlendRules
             prepared_in_range = prepared_in_range && in_range(entry);
         if (searched)
             candidates[candidate_count++] = static_cast<std::uint8_t>(e);
-        const ColourPoint point = by_points && e < count ? point_of(entry) : ColourPoint{0, 0, 0};
-        points.pairs[2 * e] = point.x;
-        points.pairs[2 * e + 1] = point.y;
-        points.thirds[2 * e] = point.z;
-        points.thirds[2 * e + 1] = 0;
-        points.index_keys[e] = searched ? static_cast<std::uint32_t>(e) : ~0u;
     }
+    if (rules->nearest.metric != metric_l1 && candidate_count > 0)
+        prepare_points();
     cube_ready = false;
+    found_cleared = false;
+}
+
+// The nearest prepared point to a colour's point (rgb, lab); 0 when every entry is
+// excluded.
+static int nearest_point(ColourPoint point) {
+    if (candidate_count == 0)
+        return 0;
+    return active_path == search_plain ? nearest_plain_points(point) : nearest_in_points(active_kernel, &points, point);
 }
 
 // The nearest prepared entry to a colour (clamped already under rules other than the
 // default ones); 0 when every entry is excluded.
 static int nearest_prepared(PaletteColor colour) {
+    if (prepared_rules.nearest.metric != metric_l1)
+        return nearest_point(point_of(colour));
     if (candidate_count == 0)
         return 0;
-    if (prepared_rules.nearest.metric != metric_l1) {
-        const ColourPoint point = point_of(colour);
-        return active_path == search_plain ? nearest_plain_points(point) : nearest_in_points(active_kernel, &points, point);
-    }
     if (active_path != search_plain && prepared_in_range && in_range(colour))
         return nearest_in_planes(active_kernel, &planes, colour);
     return nearest_plain(&prepared_palette, planes.count, colour, prepared_rules.nearest.excluded);
@@ -231,15 +309,48 @@ static PaletteColor blend_of(std::int16_t r, std::int16_t c) {
     return {blend_components[a.red][b.red], blend_components[a.green][b.green], blend_components[a.blue][b.blue]};
 }
 
-static std::uint8_t nearest_blend(std::int16_t r, std::int16_t c) {
-    const PaletteColor blend = blend_of(r, c);
-    return static_cast<std::uint8_t>(cube_ready ? color_cube[cube_cell(blend)] : nearest_prepared(blend));
+// results[k] = the nearest entry to blends[k], for k = 0 to count - 1. Without the cube,
+// colours found before are looked up; the others are all converted to points first and
+// searched after, so that the conversions overlap rather than wait for each search.
+static void nearest_of_blends(const PaletteColor* blends, int count, std::uint8_t* results) {
+    if (cube_ready) {
+        for (int k = 0; k < count; ++k)
+            results[k] = color_cube[cube_cell(blends[k])];
+        return;
+    }
+    if (!found_cleared) {
+        std::fill(found, found + cube_cells / 32, 0u);
+        found_cleared = true;
+    }
+    std::uint8_t unknown[palette_entries];
+    int unknown_count = 0;
+    // Without a branch: half the blends are known, in no order a branch could foresee.
+    for (int k = 0; k < count; ++k) {
+        const int cell = cube_cell(blends[k]);
+        results[k] = found_nearest[cell];
+        unknown[unknown_count] = static_cast<std::uint8_t>(k);
+        unknown_count += (found[cell >> 5] >> (cell & 31) & 1) ^ 1;
+    }
+    const bool by_points = prepared_rules.nearest.metric != metric_l1;
+    ColourPoint unknown_points[palette_entries];
+    if (by_points)
+        for (int u = 0; u < unknown_count; ++u)
+            unknown_points[u] = point_of(blends[unknown[u]]);
+    for (int u = 0; u < unknown_count; ++u) {
+        const int k = unknown[u];
+        const int cell = cube_cell(blends[k]);
+        found_nearest[cell] = static_cast<std::uint8_t>(by_points ? nearest_point(unknown_points[u]) : nearest_prepared(blends[k]));
+        found[cell >> 5] |= 1u << (cell & 31);
+        results[k] = found_nearest[cell];
+    }
 }
 
 void nearest_of_row_mixes(std::int16_t row, std::uint8_t* results) {
     if (!prepared_default) {
+        PaletteColor blends[palette_entries];
         for (std::int16_t j = 0; j < row; ++j)
-            results[j] = nearest_blend(row, j);
+            blends[j] = blend_of(row, j);
+        nearest_of_blends(blends, row, results);
         return;
     }
     const PaletteColor a = prepared_palette.colors[row];
@@ -259,12 +370,17 @@ void nearest_of_column_mixes(std::int16_t column, std::uint8_t* results) {
         nearest_of_row_mixes(column, results);
         return;
     }
+    PaletteColor blends[palette_entries];
     for (std::int16_t j = 0; j < column; ++j)
-        results[j] = nearest_blend(j, column);
+        blends[j] = blend_of(j, column);
+    nearest_of_blends(blends, column, results);
 }
 
 std::uint8_t nearest_of_own_mix(std::int16_t i) {
     if (!diagonal_is_searched(&prepared_rules))
         return static_cast<std::uint8_t>(i);
-    return nearest_blend(i, i);
+    const PaletteColor blend = blend_of(i, i);
+    std::uint8_t result;
+    nearest_of_blends(&blend, 1, &result);
+    return result;
 }
