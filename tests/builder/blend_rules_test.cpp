@@ -1,0 +1,370 @@
+// The blend rules against a reference written from their definitions: every search path
+// gives, for every metric, blend and exclusion, the table the plain definition gives,
+// on palettes chosen to break a fast search; CIELAB coordinates for every colour; the
+// option values that name the rules.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "colour/colour_options.h"
+#include "colour/colour_space.h"
+#include "colour/nearest_search.h"
+
+namespace {
+
+// sRGB and CIELAB as the definitions state them, in double precision.
+double decode(double c) {
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+double encode(double l) {
+    return l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
+}
+double eight_bit(int v) {
+    return ((v << 2) | (v >> 4)) / 255.0;
+}
+
+struct Lab {
+    long l, a, b;
+};
+
+Lab reference_lab(PaletteColor c) {
+    const double r = decode(eight_bit(c.red)), g = decode(eight_bit(c.green)), b = decode(eight_bit(c.blue));
+    const double x = 0.4124 * r + 0.3576 * g + 0.1805 * b;
+    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    const double z = 0.0193 * r + 0.1192 * g + 0.9505 * b;
+    const auto f = [](double t) {
+        const double d = 6.0 / 29.0;
+        return t > d * d * d ? std::cbrt(t) : t / (3 * d * d) + 4.0 / 29.0;
+    };
+    const double fx = f(x / 0.95047), fy = f(y / 1.0), fz = f(z / 1.08883);
+    return {std::lround(10 * (116 * fy - 16)), std::lround(10 * 500 * (fx - fy)), std::lround(10 * 200 * (fy - fz))};
+}
+
+int reference_component(const BlendRules& rules, int a, int b) {
+    switch (rules.mode) {
+    case blend_mix:
+        if (rules.linear) {
+            const double mixed = (rules.ratio * decode(eight_bit(a)) + (100 - rules.ratio) * decode(eight_bit(b))) / 100;
+            return static_cast<int>(std::lround(63 * encode(mixed)));
+        }
+        return (rules.ratio * a + (100 - rules.ratio) * b) / 100;
+    case blend_add: return std::min(a + b, 63);
+    case blend_subtract: return std::max(a - b, 0);
+    case blend_multiply: return a * b / 63;
+    case blend_screen: return 63 - (63 - a) * (63 - b) / 63;
+    }
+    return -1;
+}
+
+// reference_lab of every colour of 6-bit components, computed once.
+const Lab& lab_of(PaletteColor c) {
+    static const std::vector<Lab> labs = [] {
+        std::vector<Lab> all(64 * 64 * 64);
+        for (int i = 0; i < 64 * 64 * 64; ++i)
+            all[static_cast<std::size_t>(i)] = reference_lab(
+                {static_cast<std::uint8_t>(i >> 12), static_cast<std::uint8_t>(i >> 6 & 63), static_cast<std::uint8_t>(i & 63)});
+        return all;
+    }();
+    return labs[static_cast<std::size_t>((c.red << 12) | (c.green << 6) | c.blue)];
+}
+
+long distance(Metric metric, PaletteColor p, PaletteColor q) {
+    const long dr = p.red - q.red, dg = p.green - q.green, db = p.blue - q.blue;
+    if (metric == metric_l1)
+        return std::labs(dr) + std::labs(dg) + std::labs(db);
+    if (metric == metric_rgb)
+        return dr * dr + dg * dg + db * db;
+    const Lab& u = lab_of(p);
+    const Lab& v = lab_of(q);
+    return (u.l - v.l) * (u.l - v.l) + (u.a - v.a) * (u.a - v.a) + (u.b - v.b) * (u.b - v.b);
+}
+
+// Every entry in turn, skipping the excluded ones; the first strictly nearer wins.
+int reference_nearest(const Palette& palette, int count, PaletteColor colour, const NearestRules& rules) {
+    long best = -1;
+    int result = 0;
+    for (int e = 0; e < count; ++e) {
+        if (rules.excluded[e])
+            continue;
+        const long d = distance(rules.metric, colour, palette.colors[e]);
+        if (best < 0 || d < best) {
+            best = d;
+            result = e;
+        }
+    }
+    return result;
+}
+
+using Table = std::vector<std::vector<int>>;
+
+Table reference_table(const Palette& palette, int n, const BlendRules& rules) {
+    Table table(static_cast<std::size_t>(n), std::vector<int>(static_cast<std::size_t>(n)));
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c) {
+            const PaletteColor a = palette.colors[r], b = palette.colors[c];
+            const PaletteColor blend = {static_cast<std::uint8_t>(reference_component(rules, a.red, b.red)),
+                                        static_cast<std::uint8_t>(reference_component(rules, a.green, b.green)),
+                                        static_cast<std::uint8_t>(reference_component(rules, a.blue, b.blue))};
+            table[r][c] = rules.mode == blend_mix && r == c ? r : reference_nearest(palette, n, blend, rules.nearest);
+        }
+    return table;
+}
+
+// The table as the builder puts it together from the search's rows and columns.
+Table searched_table(const Palette& palette, int n, const BlendRules& rules) {
+    Table table(static_cast<std::size_t>(n), std::vector<int>(static_cast<std::size_t>(n)));
+    prepare_blend_search_by(&palette, static_cast<std::int16_t>(n), &rules);
+    std::uint8_t row[256], column[256];
+    for (int i = 0; i < n; ++i) {
+        nearest_of_row_mixes(static_cast<std::int16_t>(i), row);
+        nearest_of_column_mixes(static_cast<std::int16_t>(i), column);
+        for (int j = 0; j < i; ++j) {
+            table[i][j] = row[j];
+            table[j][i] = column[j];
+        }
+        table[i][i] = nearest_of_own_mix(static_cast<std::int16_t>(i));
+    }
+    return table;
+}
+
+struct NamedPalette {
+    std::string name;
+    Palette palette;
+    int count;
+};
+
+Palette random_palette(unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> component(0, 63);
+    Palette p{};
+    for (PaletteColor& c : p.colors)
+        c = {static_cast<std::uint8_t>(component(random)), static_cast<std::uint8_t>(component(random)),
+             static_cast<std::uint8_t>(component(random))};
+    return p;
+}
+
+std::vector<NamedPalette> test_palettes() {
+    std::vector<NamedPalette> palettes = {{"random", random_palette(1), 37}, {"one colour", random_palette(2), 1},
+                                          {"two colours", random_palette(3), 2}};
+    // Few colours, each many times, the copies scattered over the indexes.
+    Palette duplicates = random_palette(4);
+    for (int e = 0; e < 256; ++e)
+        duplicates.colors[e] = duplicates.colors[(e * 37) % 7];
+    palettes.push_back({"duplicates", duplicates, 40});
+    // A coarse lattice listed high to low: many blends halfway between lattice points.
+    Palette lattice{};
+    for (int e = 0; e < 64; ++e) {
+        const int k = 63 - e;
+        lattice.colors[e] = {static_cast<std::uint8_t>(21 * (k % 4)), static_cast<std::uint8_t>(21 * (k / 4 % 4)),
+                             static_cast<std::uint8_t>(21 * (k / 16))};
+    }
+    palettes.push_back({"tie lattice", lattice, 64});
+    Palette grey{};
+    for (int e = 0; e < 33; ++e)
+        grey.colors[e] = {static_cast<std::uint8_t>(e * 63 / 32), static_cast<std::uint8_t>(e * 63 / 32),
+                          static_cast<std::uint8_t>(e * 63 / 32)};
+    palettes.push_back({"grey ramp", grey, 33});
+    return palettes;
+}
+
+struct NamedRules {
+    std::string name;
+    BlendRules rules;
+};
+
+// Each blend, ratio and light under each metric, with and without excluded entries.
+std::vector<NamedRules> test_rules(int count) {
+    struct Blend {
+        const char* name;
+        BlendMode mode;
+        int ratio;
+        bool linear;
+    };
+    const Blend blends[] = {{"mix", blend_mix, 50, false},       {"ratio 25", blend_mix, 25, false},
+                            {"ratio 1", blend_mix, 1, false},     {"ratio 99", blend_mix, 99, false},
+                            {"linear", blend_mix, 50, true},      {"linear 33", blend_mix, 33, true},
+                            {"add", blend_add, 50, false},        {"subtract", blend_subtract, 50, false},
+                            {"multiply", blend_multiply, 50, false}, {"screen", blend_screen, 50, false}};
+    const char* const metric_names[] = {"l1", "rgb", "lab"};
+    std::vector<NamedRules> all;
+    for (const Metric metric : {metric_l1, metric_rgb, metric_lab})
+        for (const Blend& blend : blends)
+            for (int exclusion = 0; exclusion < 3; ++exclusion) {
+                BlendRules rules = {blend.mode, static_cast<std::int16_t>(blend.ratio), blend.linear, {metric, {}}};
+                std::string name = std::string(metric_names[metric]) + ", " + blend.name;
+                if (exclusion == 1) {
+                    rules.nearest.excluded[0] = true;
+                    for (int e = 224; e < 256; ++e)
+                        rules.nearest.excluded[e] = true;
+                    for (int e = 3; e < 256; e += 5)
+                        rules.nearest.excluded[e] = true;
+                    name += ", some excluded";
+                } else if (exclusion == 2) {
+                    for (int e = 0; e < count - 1; ++e)
+                        rules.nearest.excluded[e] = true;
+                    name += ", all but the last excluded";
+                }
+                all.push_back({name, rules});
+            }
+    return all;
+}
+
+class BlendRulesOnEveryPath : public testing::Test {
+protected:
+    void TearDown() override { use_search_path(fastest_search_path()); }
+};
+
+void expect_every_path_gives(const Palette& palette, int n, const BlendRules& rules, const std::string& what) {
+    const Table expected = reference_table(palette, n, rules);
+    for (const SearchPath path : {search_plain, search_sse2, search_avx2, search_cube}) {
+        if (!use_search_path(path))
+            continue;
+        const Table got = searched_table(palette, n, rules);
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c)
+                ASSERT_EQ(got[r][c], expected[r][c]) << what << ", path " << path << ", [" << r << "][" << c << "]";
+    }
+}
+
+TEST_F(BlendRulesOnEveryPath, TablesMatchTheDefinition) {
+    for (const NamedPalette& named : test_palettes())
+        for (const NamedRules& rules : test_rules(named.count))
+            expect_every_path_gives(named.palette, named.count, rules.rules, named.name + ", " + rules.name);
+}
+
+TEST_F(BlendRulesOnEveryPath, WholePaletteTables) {
+    // 256 colours fill every block and vector of the searches.
+    const Palette palette = random_palette(5);
+    for (const NamedRules& rules : test_rules(256))
+        if (rules.name == "lab, ratio 25, some excluded" || rules.name == "rgb, subtract" ||
+            rules.name == "l1, linear 33, some excluded" || rules.name == "lab, screen")
+            expect_every_path_gives(palette, 256, rules.rules, "256 colours, " + rules.name);
+}
+
+TEST_F(BlendRulesOnEveryPath, SingleColoursMatchTheDefinition) {
+    const Palette palette = random_palette(6);
+    const Palette probes = random_palette(7);
+    for (const SearchPath path : {search_plain, search_sse2, search_avx2, search_cube}) {
+        if (!use_search_path(path))
+            continue;
+        for (const NamedRules& named : test_rules(100))
+            for (int count : {1, 17, 100, 256})
+                for (int p = 0; p < 64; ++p) {
+                    const PaletteColor colour = probes.colors[p];
+                    ASSERT_EQ(nearest_color_by(&palette, static_cast<std::int16_t>(count), colour, &named.rules.nearest),
+                              reference_nearest(palette, count, colour, named.rules.nearest))
+                        << named.name << ", path " << path << ", " << count << " colours, probe " << p;
+                }
+    }
+}
+
+TEST(BlendRules, ComponentsAboveTheRangeCountAsItsTop) {
+    Palette palette = random_palette(8);
+    palette.colors[3] = {200, 64, 255};
+    NearestRules rules = {metric_rgb, {}};
+    Palette clamped = palette;
+    clamped.colors[3] = {63, 63, 63};
+    const PaletteColor colour = {255, 70, 63};
+    EXPECT_EQ(nearest_color_by(&palette, 256, colour, &rules), reference_nearest(clamped, 256, {63, 63, 63}, rules));
+}
+
+TEST(BlendRules, EveryExcludedEntryGivesZero) {
+    const Palette palette = random_palette(9);
+    NearestRules rules = {metric_lab, {}};
+    std::fill(rules.excluded, rules.excluded + 256, true);
+    EXPECT_EQ(nearest_color_by(&palette, 256, {1, 2, 3}, &rules), 0);
+}
+
+TEST(ColourSpace, LabOfEveryColourIsTheDefinitionsInTenths) {
+    long wrong = 0;
+    for (int r = 0; r < 64; ++r)
+        for (int g = 0; g < 64; ++g)
+            for (int b = 0; b < 64; ++b) {
+                const PaletteColor colour = {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                             static_cast<std::uint8_t>(b)};
+                const ColourPoint got = lab_point(colour);
+                const Lab& want = lab_of(colour);
+                wrong += got.x != want.l || got.y != want.a || got.z != want.b;
+                // Inside the bounds the kernels' 16-bit differences and 24-bit distances need.
+                ASSERT_TRUE(got.x >= 0 && got.x <= 1000 && got.y >= -1100 && got.y <= 1000 && got.z >= -1100 && got.z <= 1000)
+                    << r << " " << g << " " << b;
+            }
+    EXPECT_EQ(wrong, 0);
+    // Landmarks: white, black, and the sRGB primaries as tabulated (L*, a*, b*).
+    const struct {
+        PaletteColor colour;
+        int l, a, b;
+    } landmarks[] = {{{63, 63, 63}, 1000, 0, 0},   {{0, 0, 0}, 0, 0, 0},          {{63, 0, 0}, 532, 801, 672},
+                     {{0, 63, 0}, 877, -862, 832}, {{0, 0, 63}, 323, 792, -1079}};
+    for (const auto& landmark : landmarks) {
+        const ColourPoint got = lab_point(landmark.colour);
+        EXPECT_NEAR(got.x, landmark.l, 1) << int(landmark.colour.red) << " " << int(landmark.colour.green);
+        EXPECT_NEAR(got.y, landmark.a, 1) << int(landmark.colour.red) << " " << int(landmark.colour.green);
+        EXPECT_NEAR(got.z, landmark.b, 1) << int(landmark.colour.red) << " " << int(landmark.colour.green);
+    }
+}
+
+TEST(ColourOptions, MetricValues) {
+    Metric metric = metric_l1;
+    EXPECT_EQ(read_metric_value("lab", &metric), -1);
+    EXPECT_EQ(metric, metric_lab);
+    EXPECT_EQ(read_metric_value("rgb", &metric), -1);
+    EXPECT_EQ(metric, metric_rgb);
+    EXPECT_EQ(read_metric_value("LAB", &metric), 0);
+    EXPECT_STREQ(colour_option_problem(), "'LAB' is not l1, rgb or lab");
+    EXPECT_EQ(metric, metric_rgb);
+}
+
+TEST(ColourOptions, ExclusionLists) {
+    const struct {
+        const char* value;
+        std::vector<int> excluded;  // empty: refused
+        const char* problem;
+    } cases[] = {
+        {"0", {0}, ""},
+        {"0,224-255", {0, 224, 225, 255}, ""},
+        {"7-7,3", {3, 7}, ""},
+        {"255", {255}, ""},
+        {"", {}, "'' is not a list of indexes 0 to 255 and ranges such as 224-255"},
+        {"256", {}, "'256' is not a list of indexes 0 to 255 and ranges such as 224-255"},
+        {"0,", {}, "'0,' is not a list of indexes 0 to 255 and ranges such as 224-255"},
+        {"-3", {}, "'-3' is not a list of indexes 0 to 255 and ranges such as 224-255"},
+        {"1 ,2", {}, "'1 ,2' is not a list of indexes 0 to 255 and ranges such as 224-255"},
+        {"0000000000000000000000001", {1}, ""},
+        {"99999999999999999999", {}, "'99999999999999999999' is not a list of indexes 0 to 255 and ranges such as 224-255"},
+        {"9-3", {}, "'9-3' has a range that ends before it begins"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        NearestRules rules = {metric_l1, {}};
+        rules.excluded[100] = true;  // what earlier values excluded stays
+        const int read = read_exclusion_value(c.value, &rules);
+        if (c.excluded.empty()) {
+            EXPECT_EQ(read, 0);
+            EXPECT_STREQ(colour_option_problem(), c.problem);
+            EXPECT_EQ(std::count(rules.excluded, rules.excluded + 256, true), 1) << "a refused value changed nothing";
+        } else {
+            EXPECT_EQ(read, -1);
+            for (int e : c.excluded)
+                EXPECT_TRUE(rules.excluded[e]) << e;
+            EXPECT_TRUE(rules.excluded[100]);
+        }
+    }
+}
+
+TEST(ColourOptions, AnExclusionMustLeaveAColour) {
+    NearestRules rules = {metric_l1, {}};
+    ASSERT_EQ(read_exclusion_value("0-3", &rules), -1);
+    EXPECT_EQ(exclusion_leaves_a_colour(&rules, 5), -1);
+    EXPECT_EQ(exclusion_leaves_a_colour(&rules, 4), 0);
+    EXPECT_STREQ(colour_option_problem(), "leaves none of the 4 colours to choose");
+    ASSERT_EQ(read_exclusion_value("4-255", &rules), -1);
+    EXPECT_EQ(exclusion_leaves_a_colour(&rules, 256), 0);
+}
+
+}  // namespace
