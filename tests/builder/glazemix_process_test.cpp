@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "test_support.h"
 
 namespace {
@@ -31,6 +33,29 @@ struct Outcome {
     std::string out;
     std::string err;
 };
+
+struct PngImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+PngImage read_png(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    PngImage result;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return result;
+    image.format = PNG_FORMAT_RGB;
+    result.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, result.rgb.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return PngImage{};
+    }
+    result.width = static_cast<int>(image.width);
+    result.height = static_cast<int>(image.height);
+    return result;
+}
 
 class GlazemixProcess : public testing::Test {
 protected:
@@ -116,8 +141,10 @@ TEST_F(GlazemixProcess, HelpAndVersionGoToStandardOutput) {
     const Outcome help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with(usage_text)) << help.out;
-    for (const char* item : {"--version", "--palette=K", "--six-bit", "GIF", "Paint.NET", "palette data file"})
-        EXPECT_NE(help.out.find(item), std::string::npos) << item;
+    for (const char* listed : {"--version", "--palette=K", "--six-bit", "GIF", "Paint.NET", "palette data file",
+                               "--format=FORMAT", "text", "raw", "png", "--blend=MODE", "subtract", "screen", "--ratio=P",
+                               "--linear", "--exclude=LIST", "--metric=METRIC", "lab"})
+        EXPECT_NE(help.out.find(listed), std::string::npos) << listed;
     EXPECT_EQ(help.err, "");
     const Outcome version = run({"--version", "pal.txt", "out.map"});
     EXPECT_EQ(version.status, 0);
@@ -142,6 +169,22 @@ TEST_F(GlazemixProcess, MistakenOptionsTouchNothing) {
         {{"--palette=32768", "pal.txt", "out.map"}, "glazemix: --palette: '32768' is not a number from 0 to 32767.\n"},
         {{"--six-bit=1", "pal.txt", "out.map"}, "glazemix: --six-bit=1: takes no value.\n"},
         {{"--palette"}, "glazemix: --palette: needs a value.\n"},
+        {{"--format=jpeg", "pal.txt", "out.map"}, "glazemix: --format: 'jpeg' is not text, raw, c or png.\n"},
+        {{"--form", "C", "pal.txt", "out.map"}, "glazemix: --format: 'C' is not text, raw, c or png.\n"},
+        {{"--format"}, "glazemix: --format: needs a value.\n"},
+        {{"--blend=overlay", "pal.txt", "out.map"},
+         "glazemix: --blend: 'overlay' is not mix, add, subtract, multiply or screen.\n"},
+        {{"--ratio=0", "pal.txt", "out.map"}, "glazemix: --ratio: '0' is not a percentage 1 to 99.\n"},
+        {{"--ratio", "100", "pal.txt", "out.map"}, "glazemix: --ratio: '100' is not a percentage 1 to 99.\n"},
+        {{"--ratio=25%", "pal.txt", "out.map"}, "glazemix: --ratio: '25%' is not a percentage 1 to 99.\n"},
+        {{"--ratio=25", "--blend=add", "pal.txt", "out.map"}, "glazemix: --ratio: mixes only with --blend=mix.\n"},
+        {{"--blend=screen", "--linear", "pal.txt", "out.map"}, "glazemix: --linear: mixes only with --blend=mix.\n"},
+        {{"--linear=yes", "pal.txt", "out.map"}, "glazemix: --linear=yes: takes no value.\n"},
+        {{"--metric=cie94", "pal.txt", "out.map"}, "glazemix: --metric: 'cie94' is not l1, rgb or lab.\n"},
+        {{"--exclude=0-300", "pal.txt", "out.map"},
+         "glazemix: --exclude: '0-300' is not a list of indexes 0 to 255 and ranges such as 224-255.\n"},
+        {{"--exclude=0-127", "--exclude", "128-255", "pal.txt", "out.map"},
+         "glazemix: --exclude: leaves none of the 256 colours to choose.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments[0]);
@@ -152,6 +195,59 @@ TEST_F(GlazemixProcess, MistakenOptionsTouchNothing) {
         EXPECT_EQ(file_contents(scratch.path("out.map")), "keep me");
         EXPECT_EQ(scratch.names(), (std::vector<std::string>{"out.map", "pal.txt"}));
     }
+}
+
+TEST_F(GlazemixProcess, EachFormatAsTheProgramWritesIt) {
+    write_file(scratch.path("pal.txt"), "2\r\n0 0 0\r\n255 255 255\r\n");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string file;
+    } cases[] = {
+        {{"--format=text", "pal.txt", "out.map"}, black_white_file},
+        {{"--format=raw", "pal.txt", "out.raw"}, std::string("\0\0\0\1", 4)},
+        {{"--format", "c", "pal.txt", "out/../bw-table.h"},
+         "/* Blend table of 2 colours, made by glazemix: entry [r][c] is the\n"
+         "   palette index nearest to the blend of colours r and c. */\n"
+         "#ifndef BW_TABLE_H\n#define BW_TABLE_H\n\n"
+         "static const unsigned char bw_table[2][2] = {\n    {0, 0},\n    {0, 1},\n};\n\n#endif\n"},
+    };
+    std::filesystem::create_directory(scratch.path("out"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments[0]);
+        const Outcome o = run(c.arguments);
+        EXPECT_EQ(o.status, 255);
+        EXPECT_EQ(o.out, banner_text);
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(file_contents(scratch.path(c.arguments.back())), c.file);
+    }
+    const Outcome o = run({"--format=png", "pal.txt", "out.png"});
+    EXPECT_EQ(o.status, 255);
+    const PngImage png = read_png(scratch.path("out.png"));
+    ASSERT_EQ(png.width, 2);
+    ASSERT_EQ(png.height, 2);
+    EXPECT_EQ(png.rgb, (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255}));
+}
+
+// In a format written only at the end, a stop writes nothing and says so, once the text
+// screen is back; the run is still a run.
+TEST_F(GlazemixProcess, KeystrokeStopInAnotherFormatIsTold) {
+    write_file(scratch.path("pal.txt"), source_palette_text(test_colors));
+    const Outcome o = run({"--format=raw", "pal.txt", "out.raw"}, {"VGA_KEYS=0", "VGA_TRACE=trace.txt"});
+    EXPECT_EQ(o.status, 255);
+    EXPECT_EQ(o.out, banner_text);
+    EXPECT_EQ(o.err, "glazemix: out.raw: stopped by a keystroke; the file is left as it was.\n");
+    EXPECT_EQ(file_contents(scratch.path("out.raw")), "");
+    const std::string trace = file_contents(scratch.path("trace.txt"));
+    EXPECT_TRUE(trace.ends_with("key check FF\nkey read 0D\nbios set 03\n"));
+}
+
+TEST_F(GlazemixProcess, AnExclusionThatLeavesNoColourOfThePaletteIsReported) {
+    write_file(scratch.path("pal.txt"), "2\r\n0 0 0\r\n255 255 255\r\n");
+    const Outcome o = run({"--exclude=0-1", "pal.txt", "out.map"}, {"VGA_TRACE=trace.txt"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "glazemix: pal.txt: couldn't build the blend table: --exclude leaves none of the 2 colours to choose.\n");
+    EXPECT_TRUE(file_contents(scratch.path("trace.txt")).ends_with("bios set 03\n"));
 }
 
 TEST_F(GlazemixProcess, DoubleDashLetsANameBeginWithADash) {
@@ -267,29 +363,6 @@ TEST_F(GlazemixProcess, PaletteWarningsFollowTheRun) {
     o = run({"--six-bit", "dark.txt", "out.map"});
     EXPECT_EQ(o.status, 255);
     EXPECT_EQ(o.err, "");
-}
-
-struct PngImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;
-};
-
-PngImage read_png(const std::string& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    PngImage result;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return result;
-    image.format = PNG_FORMAT_RGB;
-    result.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, result.rgb.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return PngImage{};
-    }
-    result.width = static_cast<int>(image.width);
-    result.height = static_cast<int>(image.height);
-    return result;
 }
 
 TEST_F(GlazemixProcess, ScreenshotShowsTheFinishedTable) {

@@ -2,6 +2,7 @@
 // and the keystroke that stops it.
 #include <gtest/gtest.h>
 
+#include "builder/builder_options.h"
 #include "builder/run_sequence.h"
 #include "display/display_builder.h"
 #include "emupc/emupc_testing.h"
@@ -110,6 +111,34 @@ TEST_F(BuilderRun, KeystrokeArrivingLaterStopsAfterItsRow) {
     EXPECT_EQ(differing_pixels(emupc::screen_picture().indexes, expected_picture(table, 4)), 0);
     EXPECT_EQ(emupc::queued_keys(), 0u);
     EXPECT_EQ(emupc::keyboard_calls(), 5);
+}
+
+// A table that is not symmetric, and one whose diagonal is searched: every cell is
+// shown where its entry belongs, and a stop leaves the square of the rows done.
+TEST_F(BuilderRun, EveryCellOfATableThatIsNotSymmetricIsShownInItsPlace) {
+    const int n = static_cast<int>(test_colors.size());
+    for (const bool searched_diagonal : {false, true}) {
+        SCOPED_TRACE(searched_diagonal ? "subtract" : "ratio 25");
+        std::free(display_geometry.frame_buffer);
+        emupc::reset();
+        display_geometry = DisplayGeometry{};
+        if (searched_diagonal)
+            builder_options.rules.mode = blend_subtract;
+        else
+            builder_options.rules.ratio = 25;
+        const Table table = table_from_file(run(test_colors), n);
+        EXPECT_NE(table[1][2], table[2][1]);
+        EXPECT_EQ(differing_pixels(emupc::screen_picture().indexes, expected_picture(table, n)), 0);
+        if (searched_diagonal)
+            continue;
+        std::free(display_geometry.frame_buffer);
+        emupc::reset();
+        display_geometry = DisplayGeometry{};
+        std::string why;
+        ASSERT_TRUE(emupc::set_key_script("4:q", &why)) << why;
+        run(test_colors);
+        EXPECT_EQ(differing_pixels(emupc::screen_picture().indexes, expected_picture(table, 4)), 0);
+    }
 }
 
 }  // namespace

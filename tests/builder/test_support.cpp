@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "builder/builder_options.h"
 #include "emupc/emupc_testing.h"
 #include "mapdata/number_reader.h"
 
@@ -103,9 +104,11 @@ void expect_blend_table(const Palette& palette, int n, const Table& table) {
 void BuilderTest::SetUp() {
     emupc::reset();
     display_geometry = DisplayGeometry{};
+    builder_options = default_builder_options;
 }
 
 void BuilderTest::TearDown() {
+    builder_options = default_builder_options;
     // The display layer never releases its frame buffer; each test's init_display makes one.
     std::free(display_geometry.frame_buffer);
     display_geometry = DisplayGeometry{};

@@ -35,7 +35,8 @@ Table table_from_file(const std::string& file, int n);
 // lowest index at the smallest distance from the mix of its row and column colours.
 void expect_blend_table(const Palette& palette, int n, const Table& table);
 
-// Starts every test from a powered-on PC and a display layer as at program start.
+// Starts every test from a powered-on PC, a display layer as at program start and the
+// default options, and leaves the default options behind.
 class BuilderTest : public testing::Test {
 protected:
     void SetUp() override;

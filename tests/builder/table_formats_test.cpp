@@ -1,0 +1,270 @@
+// The formats other than text, byte for byte, and the build under options: where each
+// cell of a table that is not symmetric goes, the searched diagonal, the options that do
+// not fit a palette, and what a stopped build leaves.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cmath>
+
+#include "builder/blend_table_builder.h"
+#include "builder/build_problem.h"
+#include "builder/builder_options.h"
+#include "builder/table_formats.h"
+#include "colour/colour_options.h"
+#include "display/display_builder.h"
+#include "emupc/emupc_testing.h"
+#include "test_support.h"
+
+namespace {
+
+// A 3 x 3 table that is not symmetric, as rows of a BlendTable.
+struct SmallTable {
+    std::int16_t entries[3][3] = {{0, 2, 1}, {1, 1, 0}, {2, 0, 2}};
+    std::int16_t* rows[3] = {entries[0], entries[1], entries[2]};
+    BlendTable table{rows, 3};
+};
+
+std::string written(int (*write)(const BlendTable*, std::FILE*), const BlendTable& table) {
+    std::FILE* out = std::tmpfile();
+    EXPECT_EQ(write(&table, out), -1);
+    const std::string bytes = stream_contents(out);
+    std::fclose(out);
+    return bytes;
+}
+
+TEST(TableFormats, RawIsTheEntriesRowByRow) {
+    const SmallTable small;
+    EXPECT_EQ(written(write_raw_table, small.table), std::string("\0\2\1\1\1\0\2\0\2", 9));
+}
+
+TEST(TableFormats, CHeaderText) {
+    const SmallTable small;
+    std::FILE* out = std::tmpfile();
+    EXPECT_EQ(write_c_table(&small.table, "vga_blend", out), -1);
+    EXPECT_EQ(stream_contents(out),
+              "/* Blend table of 3 colours, made by glazemix: entry [r][c] is the\n"
+              "   palette index nearest to the blend of colours r and c. */\n"
+              "#ifndef VGA_BLEND_H\n#define VGA_BLEND_H\n\n"
+              "static const unsigned char vga_blend[3][3] = {\n"
+              "    {0, 2, 1},\n    {1, 1, 0},\n    {2, 0, 2},\n};\n\n#endif\n");
+    std::fclose(out);
+}
+
+TEST(TableFormats, CHeaderRowsWrapAfterSixteenEntries) {
+    std::vector<std::int16_t> entries(17 * 17, 255);
+    std::vector<std::int16_t*> rows;
+    for (int r = 0; r < 17; ++r)
+        rows.push_back(&entries[static_cast<std::size_t>(r * 17)]);
+    const BlendTable table{rows.data(), 17};
+    std::FILE* out = std::tmpfile();
+    write_c_table(&table, "t", out);
+    const std::string text = stream_contents(out);
+    std::fclose(out);
+    std::string row = "    {";
+    for (int c = 0; c < 16; ++c)
+        row += "255, ";
+    row.pop_back();
+    row += "\n     255},\n";
+    EXPECT_NE(text.find("t[17][17] = {\n" + row + row), std::string::npos) << text.substr(0, 400);
+}
+
+TEST(TableFormats, CArrayNames) {
+    const struct {
+        const char* output;
+        const char* name;
+    } cases[] = {
+        {"vga.h", "vga"},
+        {"out/vga-blend.h", "vga_blend"},
+        {"../tables/my table.v2.h", "my_table_v2"},
+        {"256.h", "table_256"},
+        {"int.h", "int_table"},
+        {"_Bool.h", "_Bool_table"},
+        {"blend", "blend"},
+        {".hidden", "_hidden"},
+        {"dir.d/", "blend_table"},
+        {"caf\xc3\xa9.h", "caf__"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c_array_name(c.output), c.name) << c.output;
+}
+
+// The picture read back: its size, whether it is indexed, and its pixels as RGB.
+struct ReadPng {
+    int width = 0, height = 0;
+    bool indexed = false;
+    std::vector<std::uint8_t> rgb;
+};
+
+ReadPng read_png_file(std::FILE* file) {
+    std::rewind(file);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ReadPng result;
+    if (!png_image_begin_read_from_stdio(&image, file))
+        return result;
+    result.indexed = (image.format & PNG_FORMAT_FLAG_COLORMAP) != 0;
+    image.format = PNG_FORMAT_RGB;
+    result.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, result.rgb.data(), 0, nullptr)) {
+        result.width = static_cast<int>(image.width);
+        result.height = static_cast<int>(image.height);
+    }
+    return result;
+}
+
+TEST(TableFormats, PngPixelColumnRowIsEntryRowColumn) {
+    const SmallTable small;
+    Palette palette{};
+    palette.colors[0] = {63, 0, 0};
+    palette.colors[1] = {0, 40, 0};
+    palette.colors[2] = {1, 2, 63};
+    palette.colors[3] = {9, 9, 9};  // beyond N: not in the picture's palette
+    std::FILE* out = std::tmpfile();
+    ASSERT_EQ(write_png_table(&small.table, &palette, out), -1);
+    const ReadPng png = read_png_file(out);
+    std::fclose(out);
+    ASSERT_EQ(png.width, 3);
+    ASSERT_EQ(png.height, 3);
+    EXPECT_TRUE(png.indexed);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const PaletteColor colour = palette.colors[small.entries[r][c]];
+            const std::uint8_t* got = &png.rgb[static_cast<std::size_t>(3 * (r * 3 + c))];
+            EXPECT_EQ(got[0], (colour.red << 2) | (colour.red >> 4)) << r << " " << c;
+            EXPECT_EQ(got[1], (colour.green << 2) | (colour.green >> 4)) << r << " " << c;
+            EXPECT_EQ(got[2], (colour.blue << 2) | (colour.blue >> 4)) << r << " " << c;
+        }
+}
+
+TEST(TableFormats, FailedPngWriteIsQuiet) {
+    const SmallTable small;
+    const Palette palette{};
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    std::setvbuf(full, nullptr, _IONBF, 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(write_png_table(&small.table, &palette, full), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    std::fclose(full);
+}
+
+class OptionsBuild : public BuilderTest {
+protected:
+    void SetUp() override {
+        BuilderTest::SetUp();
+        init_display();
+    }
+
+    std::string build(const std::string& source, int* result = nullptr) {
+        std::FILE* in = stream_holding(source);
+        std::FILE* out = std::tmpfile();
+        const int built = build_blend_table(in, out);
+        if (result != nullptr)
+            *result = built;
+        const std::string bytes = stream_contents(out);
+        std::fclose(in);
+        std::fclose(out);
+        return bytes;
+    }
+
+    std::string reported_problem() {
+        testing::internal::CaptureStderr();
+        report_build_problem("p.txt", "p.map");
+        return testing::internal::GetCapturedStderr();
+    }
+};
+
+// Greys 0, 63, 16 and 47 in DAC units.
+const std::string four_greys = "4\n0 0 0\n252 252 252\n64 64 64\n188 188 188\n";
+
+std::string text_file(const std::vector<int>& entries) {
+    std::string file = std::to_string(static_cast<int>(std::sqrt(entries.size()))) + "\r\n\r\n\r\n\r\n";
+    for (int e : entries)
+        file += std::to_string(e) + "\r\n";
+    return file;
+}
+
+TEST_F(OptionsBuild, ARatioWeighsTheRowColour) {
+    // [0][1]: a quarter of black and three of white, 47: entry 3; [1][0]: 15, nearest
+    // 16: entry 2. Every cell computed on its own, the diagonal kept.
+    builder_options.rules.ratio = 25;
+    EXPECT_EQ(build(four_greys), text_file({0, 3, 2, 3, 2, 1, 2, 3, 0, 3, 2, 3, 2, 1, 2, 3}));
+}
+
+TEST_F(OptionsBuild, OtherBlendsSearchTheDiagonal) {
+    // Added to itself, grey 16 gives 32, nearer to 47 (entry 3) than to itself.
+    builder_options.rules.mode = blend_add;
+    const Table table = table_from_file(build(four_greys), 4);
+    EXPECT_EQ(table[2][2], 3);
+    EXPECT_EQ(table[1][1], 1);
+    EXPECT_EQ(table[0][0], 0);
+}
+
+TEST_F(OptionsBuild, ExcludedEntriesAreNeverChosenButKeepTheirDiagonal) {
+    ASSERT_EQ(read_exclusion_value("2-3", &builder_options.rules.nearest), -1);
+    const Table table = table_from_file(build(four_greys), 4);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_TRUE(r == c ? table[r][c] == r : table[r][c] < 2) << r << " " << c << ": " << table[r][c];
+}
+
+TEST_F(OptionsBuild, RawFormatWritesTheTableAtTheEnd) {
+    builder_options.format = OutputFormat::raw;
+    builder_options.rules.ratio = 25;
+    EXPECT_EQ(build(four_greys), std::string("\0\3\2\3\2\1\2\3\0\3\2\3\2\1\2\3", 16));
+    EXPECT_EQ(build_left_output_unwritten(), 0);
+}
+
+TEST_F(OptionsBuild, AStoppedBuildWritesNothingInTheOtherFormats) {
+    for (const OutputFormat format : {OutputFormat::raw, OutputFormat::c, OutputFormat::png, OutputFormat::text}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        std::free(display_geometry.frame_buffer);
+        emupc::reset();
+        init_display();
+        builder_options.format = format;
+        emupc::queue_key('x');
+        int result = 0;
+        const std::string bytes = build(four_greys, &result);
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(bytes, format == OutputFormat::text ? "4\r\n\r\n" : "");
+        EXPECT_EQ(build_left_output_unwritten(), format == OutputFormat::text ? 0 : -1);
+        EXPECT_EQ(emupc::queued_keys(), 1u);
+    }
+}
+
+TEST_F(OptionsBuild, OptionsThatDoNotFitThePaletteComputeNothing) {
+    const struct {
+        OutputFormat format;
+        const char* exclude;
+        const char* source;
+        const char* message;
+    } cases[] = {
+        {OutputFormat::text, "0-3", four_greys.c_str(),
+         "glazemix: p.txt: couldn't build the blend table: --exclude leaves none of the 4 colours to choose.\n"},
+        {OutputFormat::c, nullptr, "0\n", "glazemix: p.txt: couldn't build the blend table: the c format needs at least one colour.\n"},
+        {OutputFormat::png, nullptr, "0\n",
+         "glazemix: p.txt: couldn't build the blend table: the png format needs at least one colour.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        builder_options = default_builder_options;
+        builder_options.format = c.format;
+        if (c.exclude != nullptr) {
+            ASSERT_EQ(read_exclusion_value(c.exclude, &builder_options.rules.nearest), -1);
+        }
+        emupc::start_recording();
+        int result = -1;
+        EXPECT_EQ(build(c.source, &result), "");
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(emupc::recorded_accesses().empty()) << "nothing reached the DAC or the screen";
+        emupc::stop_recording();
+        EXPECT_EQ(reported_problem(), c.message);
+    }
+    // No colour, no choice to make: an exclusion is no problem then.
+    builder_options = default_builder_options;
+    ASSERT_EQ(read_exclusion_value("0", &builder_options.rules.nearest), -1);
+    EXPECT_EQ(build("0\n"), "0\r\n\r\n\r\n\r\n");
+}
+
+}  // namespace
