@@ -5,8 +5,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "builder/blend_table_builder.h"
+#include "builder/builder_options.h"
+#include "colour/colour_options.h"
 #include "mapdata/blend_table_writer.h"
 #include "colour/nearest_search.h"
 #include "palette/source_palette.h"
@@ -154,6 +157,59 @@ void BM_table_build(benchmark::State& state) {
     use_search_path(fastest_search_path());
 }
 BENCHMARK(BM_table_build)->DenseRange(search_plain, search_cube)->Unit(benchmark::kMicrosecond);
+
+// The whole build under options, by the fastest path, into /dev/null: each within twice
+// the default build's time is the aim (bench/run_bench.sh measures whole runs).
+struct NamedOptions {
+    const char* name;
+    OutputFormat format;
+    BlendMode mode;
+    int ratio;
+    bool linear;
+    Metric metric;
+    const char* exclude;
+};
+
+const NamedOptions option_sets[] = {
+    {"default", OutputFormat::text, blend_mix, 50, false, metric_l1, nullptr},
+    {"--metric=rgb", OutputFormat::text, blend_mix, 50, false, metric_rgb, nullptr},
+    {"--metric=lab", OutputFormat::text, blend_mix, 50, false, metric_lab, nullptr},
+    {"--metric=rgb --ratio=25", OutputFormat::text, blend_mix, 25, false, metric_rgb, nullptr},
+    {"--metric=lab --ratio=25", OutputFormat::text, blend_mix, 25, false, metric_lab, nullptr},
+    {"--ratio=25 --linear", OutputFormat::text, blend_mix, 25, true, metric_l1, nullptr},
+    {"--blend=subtract --exclude=0,248-255", OutputFormat::text, blend_subtract, 50, false, metric_l1, "0,248-255"},
+    {"--format=raw", OutputFormat::raw, blend_mix, 50, false, metric_l1, nullptr},
+    {"--format=c", OutputFormat::c, blend_mix, 50, false, metric_l1, nullptr},
+    {"--format=png", OutputFormat::png, blend_mix, 50, false, metric_l1, nullptr},
+};
+
+void BM_table_build_with_options(benchmark::State& state) {
+    const NamedOptions& named = option_sets[state.range(0)];
+    state.SetLabel(named.name);
+    builder_options = default_builder_options;
+    builder_options.format = named.format;
+    builder_options.output_name = "bench.h";
+    builder_options.rules.mode = named.mode;
+    builder_options.rules.ratio = static_cast<std::int16_t>(named.ratio);
+    builder_options.rules.linear = named.linear;
+    builder_options.rules.nearest.metric = named.metric;
+    if (named.exclude != nullptr)
+        read_exclusion_value(named.exclude, &builder_options.rules.nearest);
+    emupc::reset();
+    init_display();
+    clear_frame(0);
+    present_frame();
+    std::FILE* source = std::fopen(palette_file, "r");
+    std::FILE* out = std::fopen("/dev/null", "w");
+    for (auto _ : state) {
+        std::rewind(source);
+        build_blend_table(source, out);
+    }
+    std::fclose(out);
+    std::fclose(source);
+    builder_options = default_builder_options;
+}
+BENCHMARK(BM_table_build_with_options)->DenseRange(0, std::size(option_sets) - 1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

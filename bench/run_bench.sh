@@ -2,8 +2,9 @@
 # Whole runs of glazemix for the 256-colour example palette, headless, side by side with
 # a process that does nothing: the real build, and glazemix_plain (every mix searched
 # entry by entry, one fprintf per table entry). Checks first that both write the same
-# file, and reports the peak memory of a run. Then shademaps for the same palette, its
-# 32 maps in each format. Needs hyperfine (Debian: hyperfine).
+# file, and reports the peak memory of a run. Then the build under options, each of
+# which should take at most twice the default run, and shademaps for the same palette,
+# its 32 maps in each format. Needs hyperfine (Debian: hyperfine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 command -v hyperfine >/dev/null || { echo "run_bench.sh: hyperfine is needed (apt-get install hyperfine)" >&2; exit 1; }
@@ -38,6 +39,17 @@ hyperfine -N -i --warmup 50 --runs "${RUNS:-500}" --prepare "rm -f fast.map plai
     -n "empty process ($empty)" "$empty" \
     -n "glazemix" "$fast palette.txt fast.map" \
     -n "glazemix_plain" "$plain palette.txt plain.map"
+
+# Any option: at most twice the default run.
+option_runs=()
+for options in "--metric=rgb" "--metric=lab" "--metric=rgb --ratio=25" "--metric=lab --ratio=25" \
+               "--ratio=25 --linear" "--blend=subtract --exclude=0,248-255" "--blend=screen --metric=lab" \
+               "--format=raw" "--format=c" "--format=png" \
+               "--metric=lab --ratio=33 --linear --exclude=0,248-255 --format=png"; do
+    option_runs+=(-n "glazemix $options" "$fast $options palette.txt options.out")
+done
+hyperfine -N -i --warmup 50 --runs "${RUNS:-500}" --prepare "rm -f fast.map options.out" \
+    -n "glazemix" "$fast palette.txt fast.map" "${option_runs[@]}"
 
 hyperfine -N --warmup 50 --runs "${RUNS:-500}" --prepare "rm -f shades.out" \
     -n "empty process ($empty)" "$empty" \

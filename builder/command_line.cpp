@@ -44,10 +44,10 @@ void show_help() {
                "  --format=FORMAT   text (the default), raw (N x N bytes), c (a C header)\n"
                "                    or png (an N x N indexed picture)\n"
                "  --blend=MODE      mix (the default), add, subtract, multiply or screen\n"
-               "  --ratio=P         mix P % of the row colour with the column's (1-99, 50)\n"
+               "  --ratio=P         P % of the row colour in a mix (1 to 99, default 50)\n"
                "  --linear          mix in linear light\n"
                "  --exclude=LIST    indexes never chosen, such as 0,224-255\n"
-               "  --metric=METRIC   l1 (the default), rgb (squared differences) or lab\n"
+               "  --metric=METRIC   l1 (the default), rgb (squared differences) or lab (CIELAB)\n"
                "  --help            show this text and exit\n"
                "  --version         show the version and exit\n",
                stdout);

@@ -122,7 +122,9 @@ static int nearest_points_sse2(const SearchPoints* points, ColourPoint colour) {
                                                             static_cast<std::uint16_t>(colour.x)));
     const __m256i third = _mm256_set1_epi32(static_cast<std::uint16_t>(colour.z));
     return scan_points(points, colour, [&](int first) __attribute__((target("avx2"))) {
-        const __m256i keys = _mm256_min_epu32(point_keys_avx2(points, first, pair, third), point_keys_avx2(points, first + 8, pair, third));
+        __m256i keys = point_keys_avx2(points, first, pair, third);
+        for (int eighth = 8; eighth < point_block; eighth += 8)
+            keys = _mm256_min_epu32(keys, point_keys_avx2(points, first + eighth, pair, third));
         __m128i least = _mm_min_epu32(_mm256_castsi256_si128(keys), _mm256_extracti128_si256(keys, 1));
         least = _mm_min_epu32(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(1, 0, 3, 2)));
         least = _mm_min_epu32(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(2, 3, 0, 1)));

@@ -30,7 +30,7 @@ struct SearchPlanes {
 // key of a point is its squared distance x 256 OR its index_key: the entry's index, or
 // all ones for the places that fill the last block, which so never win. Coordinates
 // differ by less than 2^12 and squared distances stay below 2^24 (colour_space.h).
-constexpr int point_block = 16;
+constexpr int point_block = 32;
 // Every x a point can have: L*, a* and b* in tenths lie in -1100 to 1000, RGB in 0-63.
 constexpr int point_x_span = 2112;
 struct SearchPoints {
@@ -40,7 +40,7 @@ struct SearchPoints {
     // The smallest and largest x of each block's points.
     std::int16_t lowest_x[palette_entries / point_block];
     std::int16_t highest_x[palette_entries / point_block];
-    std::int16_t blocks;  // 1 to 16
+    std::int16_t blocks;  // 1 to 8
     // For each x from first_x to first_x + point_x_span - 1, the first block whose
     // highest x is not below it (the last block beyond them all).
     std::int16_t first_x;
