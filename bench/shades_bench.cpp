@@ -41,7 +41,7 @@ void BM_fade_maps(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        make_fade_maps(&bench_palette, palette_size, PaletteColor{0, 0, 0}, default_levels);
+        make_fade_maps(&bench_palette, palette_size, PaletteColor{0, 0, 0}, default_levels, &default_nearest_rules);
         benchmark::ClobberMemory();
     }
     use_search_path(fastest_search_path());
@@ -57,7 +57,7 @@ void BM_blend_table(benchmark::State& state) {
 BENCHMARK(BM_blend_table)->Unit(benchmark::kMicrosecond);
 
 void BM_write_text(benchmark::State& state) {
-    make_fade_maps(&bench_palette, palette_size, PaletteColor{0, 0, 0}, default_levels);
+    make_fade_maps(&bench_palette, palette_size, PaletteColor{0, 0, 0}, default_levels, &default_nearest_rules);
     std::FILE* out = std::fopen("/dev/null", "w");
     for (auto _ : state)
         write_shade_map_text(out, &bench_palette, palette_size, default_levels);

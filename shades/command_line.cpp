@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "colour/colour_options.h"
 #include "mapdata/number_reader.h"
 #include "options/command_options.h"
 #include "palette/palette_bytes.h"
@@ -25,6 +26,8 @@ enum OptionCode : int {
     option_format,
     option_palette,
     option_six_bit,
+    option_metric,
+    option_exclude,
 };
 
 static const option long_options[] = {
@@ -35,6 +38,8 @@ static const option long_options[] = {
     {"format", required_argument, nullptr, option_format},
     {"palette", required_argument, nullptr, option_palette},
     {"six-bit", no_argument, nullptr, option_six_bit},
+    {"metric", required_argument, nullptr, option_metric},
+    {"exclude", required_argument, nullptr, option_exclude},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -51,7 +56,9 @@ static const char help_text[] =
     "  --format=FORMAT    text (default): the PALETTE.MAP that mapview reads\n"
     "                     raw: M x 256 bytes, map after map\n"
     "                     palette-data: the palette, the map count, the maps and the\n"
-    "                     blend table, in bytes\n"
+    "                     50 % blend table as glazemix makes it by default, in bytes\n"
+    "  --metric=METRIC    l1 (the default), rgb (squared differences) or lab (CIELAB)\n"
+    "  --exclude=LIST     indexes never chosen by a fade, such as 0,224-255\n"
     PALETTE_OPTIONS_HELP
     "  --help             show this text and exit\n"
     "  --version          show the version and exit\n"
@@ -108,6 +115,17 @@ static int take_option_value(int code, const char* value) {
         std::fprintf(stderr, "%s: --levels: '%s' is not a whole number from 1 to %d.\n", program_name, value,
                      largest_level_count);
         return 0;
+    case option_metric:
+        if (read_metric_value(value, &shade_settings.nearest.metric))
+            return -1;
+        std::fprintf(stderr, "%s: --metric: %s.\n", program_name, colour_option_problem());
+        return 0;
+    case option_exclude:
+        if (read_exclusion_value(value, &shade_settings.nearest) &&
+            exclusion_leaves_a_colour(&shade_settings.nearest, palette_entries))
+            return -1;
+        std::fprintf(stderr, "%s: --exclude: %s.\n", program_name, colour_option_problem());
+        return 0;
     case option_palette:
         return read_palette_number_option(program_name, value, &shade_settings.palette_options);
     case option_six_bit:
@@ -128,7 +146,7 @@ static int take_option_value(int code, const char* value) {
 
 int read_shademaps_command_line(int argc, char** argv, int* exit_status) {
     shade_settings = ShadeSettings{default_levels, PaletteColor{0, 0, 0}, ShadeFormat::text, nullptr,
-                                   default_output_name, default_palette_read_options};
+                                   default_output_name, default_palette_read_options, default_nearest_rules};
     *exit_status = 1;
     begin_options();
     for (;;) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "colour/blend_rules.h"
 #include "mapdata/map_types.h"
 #include "palette/palette_options.h"
 
@@ -19,6 +20,7 @@ struct ShadeSettings {
     const char* palette_name;
     const char* output_name;
     PaletteReadOptions palette_options;  // --palette, --six-bit
+    NearestRules nearest;                // --metric, --exclude: what the fades' nearest means
 };
 
 // What the command line asked for; read_shademaps_command_line fills it.

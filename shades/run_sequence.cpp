@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "colour/colour_options.h"
 #include "palette/palette_file.h"
 #include "palette/palette_refusal.h"
 #include "palette/palette_warnings.h"
@@ -70,7 +71,12 @@ int shademaps_main(int argc, char** argv) {
     if (read < 0)
         return 1;
     const auto count = static_cast<std::int16_t>(read);
-    make_fade_maps(&palette, count, shade_settings.target, shade_settings.levels);
+    if (count > 0 && !exclusion_leaves_a_colour(&shade_settings.nearest, count)) {
+        std::fprintf(stderr, "shademaps: %s: couldn't make the shade maps: --exclude %s.\n",
+                     shade_settings.palette_name, colour_option_problem());
+        return 1;
+    }
+    make_fade_maps(&palette, count, shade_settings.target, shade_settings.levels, &shade_settings.nearest);
     if (shade_settings.format == ShadeFormat::palette_data)
         make_blend_table(&palette, count);
     return write_output(&palette, count) ? 0 : 1;

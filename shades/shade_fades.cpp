@@ -15,11 +15,12 @@ PaletteColor faded_color(PaletteColor color, PaletteColor target, std::int16_t l
             faded_component(color.blue, target.blue, level, levels)};
 }
 
-void make_fade_maps(const Palette* palette, std::int16_t count, PaletteColor target, std::int16_t levels) {
+void make_fade_maps(const Palette* palette, std::int16_t count, PaletteColor target, std::int16_t levels,
+                    const NearestRules* rules) {
     for (std::int16_t k = 0; k < levels; ++k)
         for (std::int16_t i = 0; i < palette_entries; ++i)
             fade_maps[k][i] = static_cast<std::uint8_t>(
-                nearest_color(palette, count, faded_color(palette->colors[i], target, k, levels)));
+                nearest_color_by(palette, count, faded_color(palette->colors[i], target, k, levels), rules));
 }
 
 static PaletteColor mix_of(PaletteColor a, PaletteColor b) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "colour/blend_rules.h"
 #include "mapdata/map_types.h"
 #include "shades/command_line.h"
 
@@ -17,10 +18,11 @@ extern std::uint8_t blend_table[palette_entries][palette_entries];
 // colour c and the target t.
 PaletteColor faded_color(PaletteColor color, PaletteColor target, std::int16_t level, std::int16_t levels);
 
-// Fills maps 0 to levels - 1 of fade_maps. Entry i of map k is the nearest of the first
-// `count` entries of `palette` to colour i faded k/levels of the way to `target`;
-// indexes from `count` on fade from the black the palette holds there.
-void make_fade_maps(const Palette* palette, std::int16_t count, PaletteColor target, std::int16_t levels);
+// Fills maps 0 to levels - 1 of fade_maps. Entry i of map k is the nearest, by `rules`,
+// of the first `count` entries of `palette` to colour i faded k/levels of the way to
+// `target`; indexes from `count` on fade from the black the palette holds there.
+void make_fade_maps(const Palette* palette, std::int16_t count, PaletteColor target, std::int16_t levels,
+                    const NearestRules* rules);
 
 // Fills blend_table as glazemix's build does for the first `count` colours: [r][r] = r,
 // and every pair the nearest of those colours to the mix of the two, each component

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <vector>
 
+#include "colour/nearest_search.h"
 #include "palette/source_palette.h"
 #include "shades/shade_fades.h"
 #include "shades_test_support.h"
@@ -33,7 +34,8 @@ TEST_P(FadeTest, EveryEntryIsTheNearestColourToItsFadedColour) {
     const Palette palette = dac_palette(asymmetric_colors);
     const int count = static_cast<int>(asymmetric_colors.size());
 
-    make_fade_maps(&palette, static_cast<std::int16_t>(count), c.target, static_cast<std::int16_t>(c.levels));
+    make_fade_maps(&palette, static_cast<std::int16_t>(count), c.target, static_cast<std::int16_t>(c.levels),
+                   &default_nearest_rules);
 
     for (int k = 0; k < c.levels; ++k)
         ASSERT_EQ(made_map(k), plain_fade_map(palette, count, c.target, k, c.levels)) << "map " << k;
@@ -50,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Fades, FadeTest,
 TEST(FadeMaps, MapZeroIsThePaletteItselfWithTheLowestIndexOfARepeatedColour) {
     const Palette palette = dac_palette(asymmetric_colors);
 
-    make_fade_maps(&palette, 7, PaletteColor{63, 63, 63}, 4);
+    make_fade_maps(&palette, 7, PaletteColor{63, 63, 63}, 4, &default_nearest_rules);
 
     const std::vector<int> first = made_map(0);
     EXPECT_EQ(std::vector<int>(first.begin(), first.begin() + 7), (std::vector<int>{0, 1, 2, 3, 4, 1, 6}));
@@ -68,10 +70,48 @@ TEST(FadeMaps, ExamplePaletteFadesAsThePlainComputationSays) {
     ASSERT_EQ(read_source_palette(&palette, file), 256);
     std::fclose(file);
 
-    make_fade_maps(&palette, 256, PaletteColor{0, 0, 0}, 32);
+    make_fade_maps(&palette, 256, PaletteColor{0, 0, 0}, 32, &default_nearest_rules);
 
     for (int k = 0; k < 32; ++k)
         ASSERT_EQ(made_map(k), plain_fade_map(palette, 256, {0, 0, 0}, k, 32)) << "map " << k;
+}
+
+// The rules are glazemix's: an excluded index is never chosen, so the colour 5 shares
+// with 1 now maps to 5 itself, and every entry is the nearest of those left.
+TEST(FadeMaps, ExcludedIndexesAreNeverChosen) {
+    const Palette palette = dac_palette(asymmetric_colors);
+    NearestRules rules = default_nearest_rules;
+    rules.excluded[1] = true;
+    rules.excluded[4] = true;
+    // The same palette with 1 and 4 far from every 6-bit colour: never the nearest.
+    Palette searched = palette;
+    searched.colors[1] = searched.colors[4] = PaletteColor{255, 255, 255};
+
+    make_fade_maps(&palette, 7, PaletteColor{0, 0, 0}, 8, &rules);
+
+    EXPECT_EQ(fade_maps[0][5], 5);
+    for (int k = 0; k < 8; ++k)
+        for (int i = 0; i < palette_entries; ++i)
+            ASSERT_EQ(fade_maps[k][i], plain_nearest(searched, 7, faded_color(palette.colors[i], {0, 0, 0},
+                                                                              static_cast<std::int16_t>(k), 8)))
+                << "map " << k << ", entry " << i;
+}
+
+// A metric other than l1 gives other maps; which ones is glazemix's search to say, and
+// the same call answers for both programs.
+TEST(FadeMaps, TheMetricIsTheSearchs) {
+    const Palette palette = dac_palette(asymmetric_colors);
+    NearestRules rules = default_nearest_rules;
+    rules.metric = metric_lab;
+
+    make_fade_maps(&palette, 7, PaletteColor{32, 36, 40}, 5, &rules);
+
+    for (int k = 0; k < 5; ++k)
+        for (int i = 0; i < 7; ++i)
+            ASSERT_EQ(fade_maps[k][i], nearest_color_by(&palette, 7, faded_color(palette.colors[i], {32, 36, 40},
+                                                                                   static_cast<std::int16_t>(k), 5),
+                                                        &rules))
+                << "map " << k << ", entry " << i;
 }
 
 }  // namespace
