@@ -9,12 +9,11 @@
 #include "builder/builder_options.h"
 #include "builder/run_sequence.h"
 #include "colour/colour_options.h"
+#include "options/command_options.h"
 #include "palette/palette_options.h"
 
 enum OptionCode : int {
-    option_help = 256,
-    option_version,
-    option_palette,
+    option_palette = first_program_option,
     option_six_bit,
     option_format,
     option_blend,
@@ -128,10 +127,7 @@ static int check_options(bool ratio_given) {
 }
 
 int read_command_line(int argc, char** argv, int* exit_status) {
-    // "+": the options end at the first name, so that what follows the names is never
-    // taken for an option. ":": a missing value is told apart from an unknown option.
-    opterr = 0;
-    optind = 1;
+    begin_options();
     source_palette_options = default_palette_read_options;
     builder_options = default_builder_options;
     bool ratio_given = false;
@@ -140,15 +136,13 @@ int read_command_line(int argc, char** argv, int* exit_status) {
         const int code = getopt_long(argc, argv, "+:", long_options, &option_index);
         if (code == -1)
             break;
-        switch (code) {
-        case option_help:
+        if (code == option_help) {
+            // The usage text first, as the program has always printed it.
             show_help();
             *exit_status = 0;
             return 0;
-        case option_version:
-            std::printf("glazemix %s\n", GLAZEMIX_VERSION);
-            *exit_status = 0;
-            return 0;
+        }
+        switch (code) {
         case option_palette:
             if (!read_palette_number_option("glazemix", optarg, &source_palette_options)) {
                 *exit_status = 1;
@@ -176,20 +170,8 @@ int read_command_line(int argc, char** argv, int* exit_status) {
             ratio_given = ratio_given || code == option_ratio;
             break;
         }
-        case ':':
-            std::fprintf(stderr, "glazemix: %s: needs a value.\n", argv[optind - 1]);
-            *exit_status = 1;
-            return 0;
         default:
-            // optopt holds the code of a long option given a value it does not take, or an
-            // unknown short option, which may stand among others ("-xy").
-            if (optopt >= option_help)
-                std::fprintf(stderr, "glazemix: %s: takes no value.\n", argv[optind - 1]);
-            else if (optopt != 0)
-                std::fprintf(stderr, "glazemix: -%c: unknown option (see --help).\n", optopt);
-            else
-                std::fprintf(stderr, "glazemix: %s: unknown option (see --help).\n", argv[optind - 1]);
-            *exit_status = 1;
+            *exit_status = end_options("glazemix", nullptr, code, argv);
             return 0;
         }
     }
