@@ -40,17 +40,18 @@ static const option long_options[] = {
 void show_help() {
     show_usage();
     std::fputs("Options, before the two names (-- ends them):\n"
-               "  --format=FORMAT   text (the default), raw (N x N bytes), c (a C header)\n"
-               "                    or png (an N x N indexed picture)\n"
-               "  --blend=MODE      mix (the default), add, subtract, multiply or screen\n"
-               "  --ratio=P         P % of the row colour in a mix (1 to 99, default 50)\n"
-               "  --linear          mix in linear light\n"
-               "  --exclude=LIST    indexes never chosen, such as 0,224-255\n"
-               "  --metric=METRIC   l1 (the default), rgb (squared differences) or lab (CIELAB)\n"
-               "  --help            show this text and exit\n"
-               "  --version         show the version and exit\n",
+               "  --format=FORMAT    text (the default), raw (N x N bytes), c (a C header)\n"
+               "                     or png (an N x N indexed picture)\n"
+               "  --blend=MODE       mix (the default), add, subtract, multiply or screen\n"
+               "  --ratio=P          P % of the row colour in a mix (1 to 99, default 50)\n"
+               "  --linear           mix in linear light\n"
+               "  --exclude=LIST     indexes never chosen, such as 0,224-255\n"
+               "  --metric=METRIC    l1 (the default), rgb (squared differences) or lab (CIELAB)\n"
+               PALETTE_OPTIONS_HELP
+               "  --help             show this text and exit\n"
+               "  --version          show the version and exit\n"
+               "\n" PALETTE_FORMATS_HELP,
                stdout);
-    std::fputs(PALETTE_OPTIONS_HELP "\n" PALETTE_FORMATS_HELP, stdout);
 }
 
 // The value's place in `names`, which ends with a null; -1 when it is none of them.
