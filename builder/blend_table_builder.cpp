@@ -93,7 +93,7 @@ static int options_fit_palette(std::int16_t n) {
     Palette palette;
     const int count = read_palette_file(&palette, source, &source_palette_options);
     if (count == palette_refused) {
-        note_build_problem(ProblemFile::source, "read the palette", "%s", palette_refusal());
+        note_build_problem(ProblemFile::source, reading_the_palette, "%s", palette_refusal());
         return 0;
     }
     const auto n = static_cast<std::int16_t>(count);

@@ -2,6 +2,9 @@
 // standard error once the text screen is back.
 #pragma once
 
+// What could not be done with a palette that is refused.
+constexpr char reading_the_palette[] = "read the palette";
+
 // The file a problem is about, named in its message.
 enum class ProblemFile { source, output };
 

@@ -1,6 +1,10 @@
 #include "builder/run_sequence.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "builder/blend_table_builder.h"
 #include "builder/build_problem.h"
@@ -8,6 +12,7 @@
 #include "builder/command_line.h"
 #include "display/display_builder.h"
 #include "display/pc_services.h"
+#include "files/output_file.h"
 #include "palette/palette_warnings.h"
 
 std::FILE* source_file;
@@ -32,6 +37,16 @@ int show_credits() {
     return -1;
 }
 
+// The message and the usage text on standard output, as they always were; the system's
+// reason after them, on standard error.
+static void tell_unopened(const char* name) {
+    const int error = errno;
+    std::printf("Couldn't open %s.\n\n\n", name);
+    show_usage();
+    std::fflush(stdout);
+    std::fprintf(stderr, "glazemix: %s: %s.\n", name, std::strerror(error));
+}
+
 int check_arguments(int argc, char** argv) {
     if (argc < 3) {
         show_usage();
@@ -39,16 +54,27 @@ int check_arguments(int argc, char** argv) {
     }
     source_file = std::fopen(argv[1], "r");
     if (source_file == nullptr) {
-        std::printf("Couldn't open %s.\n\n\n", argv[1]);
-        show_usage();
+        tell_unopened(argv[1]);
         return 0;
     }
     source_file_name = argv[1];
     output_file_name = argv[2];
-    output_file = std::fopen(argv[2], "w");
+    // Refused before the output is opened, so that nothing is touched. A directory opens
+    // for reading but reads as nothing at all.
+    struct stat source {};
+    if (fstat(fileno(source_file), &source) == 0 && S_ISDIR(source.st_mode)) {
+        note_build_problem(ProblemFile::source, reading_the_palette, "it is a directory");
+        report_build_problem(source_file_name, output_file_name);
+        return 0;
+    }
+    if (names_file_of_stream(argv[2], source_file)) {
+        note_build_problem(ProblemFile::output, "write", "it is the same file as the palette %s", argv[1]);
+        report_build_problem(source_file_name, output_file_name);
+        return 0;
+    }
+    output_file = open_output_file(argv[2]);
     if (output_file == nullptr) {
-        std::printf("Couldn't open %s.\n\n\n", argv[2]);
-        show_usage();
+        tell_unopened(argv[2]);
         return 0;
     }
     return -1;
@@ -59,8 +85,12 @@ int run_builder() {
     present_frame();
     const int built = build_blend_table(source_file, output_file);
     std::fclose(source_file);
-    // Most of what a build writes is still buffered: a full disk shows here.
-    if (std::fclose(output_file) != 0)
+    // The output takes the table, or the header alone of a stopped text build, only now;
+    // a build that failed, or a stopped one in another format, leaves it as it was. Most
+    // of what a build writes is still buffered: a full disk shows here.
+    if (build_problem_noted() || build_left_output_unwritten())
+        discard_output_file();
+    else if (!commit_output_file())
         note_write_problem();
     // A build that computed nothing has no picture to look at: its message follows
     // at once, once the text screen is back.

@@ -4,16 +4,19 @@
 
 #include <cstdio>
 
-// Opened by check_arguments, closed by run_builder.
+// Opened by check_arguments, closed by run_builder: the output file is the new file that
+// replaces the output once the run is done (files/output_file.h).
 extern std::FILE* source_file;
 extern std::FILE* output_file;
 
 // The program's entry: 255 after a run (as the low 8 bits of -1), 1 when no run took
 // place (usage text, a file that cannot be opened) or when the palette was refused.
 int glazemix_main(int argc, char** argv);
-// Opens both files: -1 when both are open, otherwise 0 after the message and usage text.
+// Opens both files: -1 when both are open, otherwise 0 after the message and usage text,
+// or after one line on standard error for a palette that is a directory or is the output.
 int check_arguments(int argc, char** argv);
-// One build with both files open; closes them and waits for a key. Always 0.
+// One build with both files open; closes them, the output put in place or, after a
+// problem, left as it was, and waits for a key. Always 0.
 int run_builder();
 void show_usage();
 // The closing banner. Always -1.

@@ -111,18 +111,20 @@ TEST_F(GlazemixProcess, FewerThanTwoNamesPrintUsage) {
     }
 }
 
+// The system's reason follows on standard error.
 TEST_F(GlazemixProcess, UnopenableFileIsNamedBeforeTheUsage) {
     write_file(scratch.path("pal.txt"), "2 0 0 0 255 255 255");
     write_file(scratch.path("out.map"), "keep me");
 
     Outcome o = run({"missing.txt", "out.map"});
     EXPECT_EQ(o.out, "Couldn't open missing.txt.\n\n\n" + usage_text);
+    EXPECT_EQ(o.err, "glazemix: missing.txt: No such file or directory.\n");
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(file_contents(scratch.path("out.map")), "keep me");
 
     o = run({"pal.txt", "no/such/dir/out.map"});
     EXPECT_EQ(o.out, "Couldn't open no/such/dir/out.map.\n\n\n" + usage_text);
-    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.err, "glazemix: no/such/dir/out.map: No such file or directory.\n");
     EXPECT_EQ(o.status, 1);
 }
 

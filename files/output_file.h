@@ -1,0 +1,43 @@
+// An output file that is replaced only by a finished one, as a lock file replaces what
+// it locks. open_output_file makes a new file beside the output (in the directory of a
+// symbolic link's target) and hands it out to be written; commit_output_file puts it in
+// the output's place by a rename, so that the output is at every moment either the old
+// file, whole, or the new one, and two programs writing one output at once leave the
+// whole file of one of them. Until then the output stays as it was, byte for byte:
+// discard_output_file, a failed commit and every signal that ends the process remove
+// the new file instead.
+//
+// The replaced file keeps its permission bits and its group; the link a name held to
+// other names of the same file (a hard link) is not kept: the new file is one of its own.
+// Two kinds of output are written where they are, as they always were:
+// - one that is not a regular file (/dev/null, /dev/stdout, a FIFO, a terminal);
+// - a regular file that cannot be replaced without changing its owner or group, or in a
+//   directory that takes no new file. It is then not emptied at the open but overwritten
+//   from its start and cut to what was written when it is committed; discarded before
+//   anything was written, it stays as it was.
+//
+// One output at a time. The handler of the ending signals, installed at the first open
+// that makes a new file, removes that file, then gives the signal to the handler it found
+// (the default action, or the one a library installed before) and raises it again, so
+// that the process ends by the same signal. SIGXFSZ is ignored from the first open on: a
+// file-size limit is a failed write, the error of the write that met it.
+#pragma once
+
+#include <cstdio>
+
+// Opens the output `name` for writing, to be committed or discarded. nullptr when it
+// cannot be written, errno telling why: a path that is a directory, an existing file we
+// may not write, a directory that takes no new file.
+std::FILE* open_output_file(const char* name);
+
+// Flushes and closes the open output and puts what was written in its place. -1 when
+// done; 0 when a write, the flush, the close or the rename failed, errno telling why (a
+// write that failed earlier shows here too); the output then stays as it was.
+int commit_output_file();
+
+// Closes the open output and removes what was written, leaving the output as it was.
+void discard_output_file();
+
+// -1 when `name` names the regular file that `stream` reads (the same file through
+// another name, a symbolic or a hard link), else 0.
+int names_file_of_stream(const char* name, std::FILE* stream);
