@@ -8,8 +8,18 @@
 void read_blend_table(std::FILE* stream, const char* file_name, BlendTable* table) {
     *table = BlendTable{nullptr, 0};
     std::int64_t size = 0;
-    if (!read_number(stream, &size)) {
+    bool too_large = false;
+    const int size_read = read_number(stream, &size, &too_large);
+    if (size_read == 0) {
         note_map_problem(file_name, "no table size at the start; no blend table loaded.");
+        return;
+    }
+    if (size_read == number_too_long) {
+        note_map_problem(file_name, "the table size has more than %d digits; no blend table loaded.", longest_number);
+        return;
+    }
+    if (too_large) {
+        note_map_problem(file_name, "the table size is too large (beyond 64 bits); no blend table loaded.");
         return;
     }
     if (size < 0 || size > largest_table) {
@@ -37,10 +47,16 @@ void read_blend_table(std::FILE* stream, const char* file_name, BlendTable* tabl
         table->size = static_cast<std::int16_t>(r + 1);
         for (std::int16_t c = 0; c < n && complete; ++c) {
             std::int64_t entry = 0;
-            if (read_number(stream, &entry)) {
+            const int entry_read = read_number(stream, &entry);
+            if (entry_read == -1) {
                 row[c] = static_cast<std::int16_t>(entry);
             } else {
-                note_map_problem(file_name, "entry [%d][%d] and those after it are missing; they read as 0.", r, c);
+                // Digits that go on leave the stream among them: the entries end there too.
+                if (entry_read == number_too_long)
+                    note_map_problem(file_name, "entry [%d][%d] has more than %d digits; it and those after it read as 0.",
+                                     r, c, longest_number);
+                else
+                    note_map_problem(file_name, "entry [%d][%d] and those after it are missing; they read as 0.", r, c);
                 complete = false;
             }
         }

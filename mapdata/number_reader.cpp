@@ -19,20 +19,22 @@ int read_number(std::FILE* stream, std::int64_t* value, bool* too_large) {
     std::uint64_t magnitude = 0;
     bool overflow = false;
     constexpr std::uint64_t limit = std::uint64_t{1} << 63;
-    for (; is_decimal_digit(c); c = std::getc(stream)) {
+    int digits = 0;
+    for (; is_decimal_digit(c) && digits < longest_number; c = std::getc(stream), ++digits) {
         const auto digit = static_cast<std::uint64_t>(c - '0');
         if (magnitude > (limit - digit) / 10)
             overflow = true;
         magnitude = magnitude * 10 + digit;
     }
+    const bool too_long = is_decimal_digit(c);
     if (c != EOF)
         std::ungetc(c, stream);
-    if (!negative && magnitude == limit)
+    if ((!negative && magnitude == limit) || too_long)
         overflow = true;
     *value = static_cast<std::int64_t>(negative ? ~magnitude + 1 : magnitude);
     if (too_large != nullptr)
         *too_large = overflow;
-    return -1;
+    return too_long ? number_too_long : -1;
 }
 
 int reads_stuck(std::FILE* stream) {

@@ -13,11 +13,19 @@ constexpr bool is_decimal_digit(int c) {
     return c >= '0' && c <= '9';
 }
 
+// The most digits a number may have: some twice what a 64-bit value takes, for leading
+// zeros, and few enough that a file whose digits never end is refused at once.
+constexpr int longest_number = 40;
+// What read_number returns for a number whose digits go on past longest_number.
+constexpr int number_too_long = 1;
+
 // Reads one number. -1 when one was read: *value receives its low 64 bits, so narrower
 // targets take their low bits from it, and *too_large (if given) tells whether the number
 // lies outside the 64-bit range. 0 when no digit was found: *value is untouched and the
 // character that stopped the read stays unread, so every later read stops there too; the
-// same at end of file.
+// same at end of file. number_too_long when the digits go on past longest_number: they
+// are read that far, *value receives what they make and *too_large is set, and the stream
+// stands among digits, so that a reader must not go on reading.
 int read_number(std::FILE* stream, std::int64_t* value, bool* too_large = nullptr);
 
 // After a failed read: -1 when the stream stands at its end or at a character no number

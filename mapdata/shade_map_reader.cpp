@@ -2,46 +2,105 @@
 // counts are checked at their full value before they are kept in 16 bits.
 #include "mapdata/shade_map_reader.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "mapdata/map_problem.h"
 #include "mapdata/number_reader.h"
 
-int read_shade_maps(std::FILE* file, const char* file_name, ShadeMapSet* set) {
-    std::int64_t color_count = 0;
-    std::int64_t map_count = 0;
-    if (!read_number(file, &color_count) || !read_number(file, &map_count))
-        note_map_problem(file_name, "the two counts at the start are missing; they read as 0.");
-    // The palette and every map hold 256 entries: a larger count cannot be held, and a
-    // negative one means nothing. Such a file is treated as missing.
-    if (color_count < 0 || color_count > palette_entries || map_count < INT16_MIN || map_count > INT16_MAX) {
-        if (color_count < 0 || color_count > palette_entries)
-            note_map_problem(file_name, "the colour count %lld is outside 0 to 256; the file is not used.",
-                             static_cast<long long>(color_count));
-        else
-            note_map_problem(file_name,
-                             "the map count %lld is outside -32768 to 32767; the file is not used.",
-                             static_cast<long long>(map_count));
-        set->color_count = 0;
-        set->map_count = 0;
-        set->maps = nullptr;
+// The file being read. A number that is too long ends its numbers, as the stream then
+// stands among its digits.
+struct ShadeMapFile {
+    std::FILE* stream;
+    bool readable;
+};
+
+// As read_number; a number too long reads as 0, and so does every number after it.
+static int read_next(ShadeMapFile* file, std::int64_t* value) {
+    if (!file->readable)
+        return 0;
+    const int result = read_number(file->stream, value);
+    if (result == number_too_long) {
+        *value = 0;
+        file->readable = false;
+    }
+    return result;
+}
+
+// Red, green and blue: -1 when all three were read, else the result of the read that
+// failed; those from it on are 0.
+static int read_color(ShadeMapFile* file, std::int64_t* components) {
+    for (int k = 0; k < 3; ++k) {
+        const int result = read_next(file, &components[k]);
+        if (result != -1)
+            return result;
+    }
+    return -1;
+}
+
+// A count, checked at its full value: -1 when it lies in `lowest` to `highest` or is
+// missing (*read then 0, *count 0), else 0 with the reason noted.
+static int read_count(std::FILE* stream, const char* file_name, const char* count_name, std::int64_t lowest,
+                      std::int64_t highest, std::int64_t* count, int* read) {
+    bool too_large = false;
+    const int result = read_number(stream, count, &too_large);
+    *read = result == -1;
+    if (result == number_too_long) {
+        note_map_problem(file_name, "the %s has more than %d digits; the file is not used.", count_name,
+                         longest_number);
         return 0;
     }
+    if (result == 0)
+        return -1;
+    if (too_large) {
+        note_map_problem(file_name, "the %s is too large (beyond 64 bits); the file is not used.", count_name);
+        return 0;
+    }
+    if (*count < lowest || *count > highest) {
+        note_map_problem(file_name, "the %s %lld is outside %lld to %lld; the file is not used.", count_name,
+                         static_cast<long long>(*count), static_cast<long long>(lowest),
+                         static_cast<long long>(highest));
+        return 0;
+    }
+    return -1;
+}
+
+int read_shade_maps(std::FILE* stream, const char* file_name, ShadeMapSet* set) {
+    set->color_count = 0;
+    set->map_count = 0;
+    set->maps = nullptr;
+    // The palette and every map hold 256 entries: a larger count cannot be held, and a
+    // negative one means nothing. Such a file is treated as missing.
+    std::int64_t color_count = 0;
+    std::int64_t map_count = 0;
+    int counts_read = 0;
+    if (!read_count(stream, file_name, "colour count", 0, palette_entries, &color_count, &counts_read))
+        return 0;
+    // A colour count that is missing leaves the map count unread, 0.
+    if (counts_read && !read_count(stream, file_name, "map count", INT16_MIN, INT16_MAX, &map_count, &counts_read))
+        return 0;
+    if (!counts_read)
+        note_map_problem(file_name, "the two counts at the start are missing; they read as 0.");
     set->color_count = static_cast<std::int16_t>(color_count);
     set->map_count = static_cast<std::int16_t>(map_count);
 
+    ShadeMapFile file{stream, true};
     for (std::int16_t i = 0; i < set->color_count; ++i) {
-        std::int64_t red = 0, green = 0, blue = 0;
-        if (!read_number(file, &red) || !read_number(file, &green) || !read_number(file, &blue))
+        std::int64_t components[3] = {0, 0, 0};
+        const int result = read_color(&file, components);
+        if (result == number_too_long)
+            note_map_problem(file_name, "colour %d has a number of more than %d digits; it and the numbers after it read as 0.",
+                             i, longest_number);
+        else if (result == 0)
             note_map_problem(file_name, "colour %d and the numbers after it are missing; they read as 0.", i);
-        set->palette.colors[i] = PaletteColor{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
-                                             static_cast<std::uint8_t>(blue)};
+        set->palette.colors[i] = PaletteColor{static_cast<std::uint8_t>(components[0]),
+                                             static_cast<std::uint8_t>(components[1]),
+                                             static_cast<std::uint8_t>(components[2])};
     }
     for (std::int16_t i = set->color_count; i < palette_entries; ++i)
         set->palette.colors[i] = PaletteColor{0, 0, 0};
 
     // A map count of 0 or less gives no maps.
-    set->maps = nullptr;
     if (set->map_count > 0) {
         set->maps = static_cast<std::int16_t**>(std::calloc(static_cast<std::size_t>(set->map_count), sizeof(std::int16_t*)));
         if (set->maps == nullptr) {
@@ -51,7 +110,6 @@ int read_shade_maps(std::FILE* file, const char* file_name, ShadeMapSet* set) {
     }
     // Once every read fails alike, the rest stays 0, unread: a huge map count costs
     // no more than its allocations.
-    bool readable = true;
     const std::int16_t wanted_maps = set->map_count;
     for (std::int16_t i = 0; i < wanted_maps; ++i) {
         // Zeroed: entries from color_count on, and any the file does not supply, are 0.
@@ -62,12 +120,16 @@ int read_shade_maps(std::FILE* file, const char* file_name, ShadeMapSet* set) {
             break;
         }
         set->maps[i] = map;
-        for (std::int16_t j = 0; j < set->color_count && readable; ++j) {
+        for (std::int16_t j = 0; j < set->color_count && file.readable; ++j) {
             std::int64_t entry = 0;
-            if (!read_number(file, &entry)) {
+            const int result = read_next(&file, &entry);
+            if (result == number_too_long) {
+                note_map_problem(file_name, "entry %d of map %d has more than %d digits; it and the numbers after it read as 0.",
+                                 j, i, longest_number);
+            } else if (result == 0) {
                 note_map_problem(file_name,
                                  "entry %d of map %d and the numbers after it are missing; they read as 0.", j, i);
-                readable = !reads_stuck(file);
+                file.readable = !reads_stuck(stream);
             }
             map[j] = static_cast<std::int16_t>(entry);
         }

@@ -1,6 +1,7 @@
 // The number reader every file of the system is read with, against a strict reference on
-// random text: white space of every kind, signs, digits glued to letters and marks, and
-// numbers at and far beyond the edges of 64 bits.
+// random text: white space of every kind, signs, digits glued to letters and marks,
+// numbers at and far beyond the edges of 64 bits, and digits beyond the most a number
+// may have.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 namespace {
 
 struct Reading {
+    int result = 0;
     bool read = false;
     std::int64_t value = 0;
     bool too_large = false;
@@ -60,11 +62,17 @@ Reading reference_read(const std::string& text, std::size_t start) {
         return r;
     }
     r.read = true;
+    r.result = -1;
+    // Too long: read as far as the bound, where the stream stays.
+    if (at - digits_at > static_cast<std::size_t>(longest_number)) {
+        at = digits_at + longest_number;
+        r.result = number_too_long;
+    }
     r.end = at;
     const std::string number = text.substr(sign_at, at - sign_at);
     errno = 0;
     const long long exact = std::strtoll(number.c_str(), nullptr, 10);
-    r.too_large = errno == ERANGE;
+    r.too_large = errno == ERANGE || r.result == number_too_long;
     const std::uint64_t magnitude = low_bits(text.substr(digits_at, at - digits_at));
     const bool negative = text[sign_at] == '-';
     r.value = static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude);
@@ -111,7 +119,7 @@ TEST(NumberReader, AgreesWithTheReferenceOnRandomText) {
             std::int64_t value = 0x5A5A5A5A;
             bool too_large = true;
             const int result = read_number(stream, &value, &too_large);
-            ASSERT_EQ(result, expected.read ? -1 : 0) << "reading from " << at;
+            ASSERT_EQ(result, expected.result) << "reading from " << at;
             if (expected.read) {
                 EXPECT_EQ(value, expected.value) << "reading from " << at;
                 EXPECT_EQ(too_large, expected.too_large) << "reading from " << at;
@@ -127,6 +135,37 @@ TEST(NumberReader, AgreesWithTheReferenceOnRandomText) {
                 break;
             ASSERT_EQ(std::getc(stream), static_cast<unsigned char>(text[expected.end]));
             at = expected.end + 1;
+        }
+        std::fclose(stream);
+    }
+}
+
+// Digits that never end are read no further than the most a number may have, signed or
+// not; as many as that still make a number.
+TEST(NumberReader, StopsAtTheMostDigitsANumberMayHave) {
+    const std::string endless(1 << 20, '7');
+    const std::string forty_zeros_then_five = std::string(longest_number - 1, '0') + "5";
+    const struct {
+        std::string text;
+        int result;
+        long end;
+    } cases[] = {
+        {endless, number_too_long, longest_number},
+        {"-" + endless, number_too_long, longest_number + 1},
+        {" \n+" + endless, number_too_long, longest_number + 3},
+        {forty_zeros_then_five + " 1", -1, longest_number},
+        {forty_zeros_then_five + "0", number_too_long, longest_number},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 50));
+        std::FILE* stream = stream_holding(c.text);
+        std::int64_t value = 0;
+        bool too_large = false;
+        EXPECT_EQ(read_number(stream, &value, &too_large), c.result);
+        EXPECT_EQ(std::ftell(stream), c.end);
+        EXPECT_EQ(too_large, c.result == number_too_long);
+        if (c.result == -1) {
+            EXPECT_EQ(value, 5);
         }
         std::fclose(stream);
     }
