@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <png.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include "test_support.h"
 
@@ -29,10 +34,13 @@ const std::string banner_text =
 const std::string black_white_file = "2\r\n\r\n\r\n\r\n0\r\n0\r\n0\r\n1\r\n";
 
 struct Outcome {
-    int status = -1;
+    int status = -1;  // exit status, -1 when ended by a signal
+    int signal = 0;   // the signal that ended it, 0 when it exited
     std::string out;
     std::string err;
 };
+
+// What a run may be given besides its arguments and settings.
 
 struct PngImage {
     int width = 0;
@@ -57,15 +65,32 @@ PngImage read_png(const std::string& path) {
     return result;
 }
 
+// What a run may be given besides its arguments and settings.
+struct RunLimits {
+    // As a user without privileges (nobody), when the tests run as root, who may write
+    // every file; the scratch directory is then open to every user.
+    bool unprivileged = false;
+    rlim_t file_size = RLIM_INFINITY;
+    // Names the run's standard output and error files; runs at the same time need their own.
+    std::string console = "run";
+};
+
+constexpr uid_t unprivileged_user = 65534;
+
+bool running_as_root() {
+    return geteuid() == 0;
+}
+
 class GlazemixProcess : public testing::Test {
 protected:
     ScratchDirectory scratch;
     // Kept outside the working directory, so that the files a run leaves can be listed.
     ScratchDirectory console;
 
-    // Runs glazemix in the scratch directory with `arguments` and only the VGA_* settings
-    // given (VGA_VIDEO=headless unless set), standard input /dev/null.
-    Outcome run(std::vector<std::string> arguments, std::vector<std::string> environment = {}) {
+    // Starts glazemix in the scratch directory with `arguments` and only the VGA_*
+    // settings given (VGA_VIDEO=headless unless set), standard input /dev/null.
+    pid_t start(std::vector<std::string> arguments, std::vector<std::string> environment = {},
+                const RunLimits& limits = {}) {
         arguments.insert(arguments.begin(), GLAZEMIX_PROGRAM);
         if (std::none_of(environment.begin(), environment.end(),
                          [](const std::string& e) { return e.starts_with("VGA_VIDEO="); }))
@@ -77,7 +102,10 @@ protected:
         for (std::string& e : environment)
             envp.push_back(e.data());
         envp.push_back(nullptr);
-        const std::string out_path = console.path("stdout"), err_path = console.path("stderr");
+        const std::string out_path = console.path(limits.console + ".out"), err_path = console.path(limits.console + ".err");
+        const bool drop_privileges = limits.unprivileged && running_as_root();
+        if (drop_privileges)
+            chmod(scratch.directory.c_str(), 0777);
 
         const pid_t child = fork();
         if (child == 0) {
@@ -86,16 +114,33 @@ protected:
             dup2(open("/dev/null", O_RDONLY), 0);
             dup2(open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
             dup2(open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+            if (drop_privileges &&
+                (setgroups(0, nullptr) != 0 || setgid(unprivileged_user) != 0 || setuid(unprivileged_user) != 0))
+                _exit(122);
+            const rlimit file_size{limits.file_size, limits.file_size};
+            if (setrlimit(RLIMIT_FSIZE, &file_size) != 0)
+                _exit(123);
             execve(argv[0], argv.data(), envp.data());
             _exit(121);
         }
+        return child;
+    }
+
+    Outcome finish(pid_t child, const RunLimits& limits = {}) {
         int wait_status = 0;
         waitpid(child, &wait_status, 0);
         Outcome outcome;
-        EXPECT_TRUE(WIFEXITED(wait_status)) << "ended by signal " << WTERMSIG(wait_status);
         outcome.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-        outcome.out = file_contents(out_path);
-        outcome.err = file_contents(err_path);
+        outcome.signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
+        outcome.out = file_contents(console.path(limits.console + ".out"));
+        outcome.err = file_contents(console.path(limits.console + ".err"));
+        return outcome;
+    }
+
+    Outcome run(std::vector<std::string> arguments, std::vector<std::string> environment = {},
+                const RunLimits& limits = {}) {
+        const Outcome outcome = finish(start(std::move(arguments), std::move(environment), limits), limits);
+        EXPECT_EQ(outcome.signal, 0) << "ended by signal " << outcome.signal;
         return outcome;
     }
 };
@@ -395,6 +440,332 @@ TEST_F(GlazemixProcess, ScreenshotShowsTheFinishedTable) {
             wrong += got[0] != eight_bit(c.red) || got[1] != eight_bit(c.green) || got[2] != eight_bit(c.blue);
         }
     EXPECT_EQ(wrong, 0);
+}
+
+// The output file. A run replaces the output only by a finished file (or by the header
+// alone of a stopped build); whatever else ends it leaves the old output byte for byte
+// and no file of its own beside it.
+
+const std::string old_output = "the old table, to be kept\n";
+
+// The table the example palette gives, as a run writes it.
+std::string example_table() {
+    static const std::string table = [] {
+        ScratchDirectory directory;
+        const pid_t child = fork();
+        if (child == 0) {
+            const std::string out = directory.path("out.map");
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            char* argv[] = {const_cast<char*>(GLAZEMIX_PROGRAM), const_cast<char*>(VGA_DEFAULT_PALETTE_FILE),
+                            const_cast<char*>(out.c_str()), nullptr};
+            char* envp[] = {const_cast<char*>("VGA_VIDEO=headless"), nullptr};
+            execve(argv[0], argv, envp);
+            _exit(121);
+        }
+        waitpid(child, nullptr, 0);
+        return file_contents(directory.path("out.map"));
+    }();
+    return table;
+}
+
+// Gives a file made by the tests to the user an unprivileged run runs as.
+void give_to_unprivileged_user(const std::string& path) {
+    if (running_as_root()) {
+        ASSERT_EQ(lchown(path.c_str(), unprivileged_user, unprivileged_user), 0) << path;
+    }
+}
+
+mode_t permission_bits(const std::string& path) {
+    struct stat found {};
+    stat(path.c_str(), &found);
+    return found.st_mode & 07777;
+}
+
+std::string link_target(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::read_symlink(path, error).string();
+}
+
+struct OutputCase {
+    const char* name;
+    std::function<void(const ScratchDirectory&)> prepare;
+    std::vector<std::string> arguments;
+    std::vector<std::string> settings;
+    RunLimits limits;
+    int status;
+    std::string out;
+    std::string err;
+    // Every name in the scratch directory afterwards, with what it holds ("" for a
+    // directory); no other file, so none a run left behind.
+    std::vector<std::pair<std::string, std::string>> files;
+    std::function<void(const ScratchDirectory&)> check = nullptr;
+};
+
+void PrintTo(const OutputCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const std::string palette_text = file_contents(VGA_DEFAULT_PALETTE_FILE);
+const std::string refused_palette = "300\n1 2 3\n";
+
+void with_palette(const ScratchDirectory& d) {
+    write_file(d.path("p.txt"), palette_text);
+}
+void with_palette_and_old_output(const ScratchDirectory& d) {
+    with_palette(d);
+    write_file(d.path("out.map"), old_output);
+}
+
+std::string couldnt_open(const std::string& name) {
+    return "Couldn't open " + name + ".\n\n\n" + usage_text;
+}
+
+std::vector<OutputCase> output_cases() {
+    const std::string table = example_table();
+    const RunLimits unprivileged{.unprivileged = true};
+    return {
+        {"palette_as_output_by_the_same_name", with_palette, {"p.txt", "p.txt"}, {}, {}, 1, "",
+         "glazemix: p.txt: couldn't write: it is the same file as the palette p.txt.\n", {{"p.txt", palette_text}}},
+        {"palette_as_output_through_a_symbolic_link",
+         [](const ScratchDirectory& d) {
+             with_palette(d);
+             std::filesystem::create_symlink("p.txt", d.path("link.txt"));
+         },
+         {"p.txt", "link.txt"}, {}, {}, 1, "",
+         "glazemix: link.txt: couldn't write: it is the same file as the palette p.txt.\n",
+         {{"link.txt", palette_text}, {"p.txt", palette_text}}},
+        {"palette_as_output_through_a_hard_link",
+         [](const ScratchDirectory& d) {
+             with_palette(d);
+             std::filesystem::create_hard_link(d.path("p.txt"), d.path("hard.txt"));
+         },
+         {"hard.txt", "p.txt"}, {}, {}, 1, "",
+         "glazemix: p.txt: couldn't write: it is the same file as the palette hard.txt.\n",
+         {{"hard.txt", palette_text}, {"p.txt", palette_text}}},
+        {"refused_palette_beside_an_old_output",
+         [](const ScratchDirectory& d) {
+             write_file(d.path("bad.txt"), refused_palette);
+             write_file(d.path("out.map"), old_output);
+         },
+         {"bad.txt", "out.map"}, {}, {}, 1, "",
+         "glazemix: bad.txt: couldn't read the palette: the colour count 300 is outside 0 to 256.\n",
+         {{"bad.txt", refused_palette}, {"out.map", old_output}}},
+        {"refused_palette_makes_no_output",
+         [](const ScratchDirectory& d) { write_file(d.path("bad.txt"), refused_palette); },
+         {"bad.txt", "out.map"}, {}, {}, 1, "",
+         "glazemix: bad.txt: couldn't read the palette: the colour count 300 is outside 0 to 256.\n",
+         {{"bad.txt", refused_palette}}},
+        {"file_size_limit", with_palette_and_old_output, {"p.txt", "out.map"}, {}, {.file_size = 4096}, 1, "",
+         "glazemix: out.map: couldn't write: File too large.\n", {{"out.map", old_output}, {"p.txt", palette_text}}},
+        {"keystroke_stop_leaves_the_header_alone", with_palette_and_old_output, {"p.txt", "out.map"}, {"VGA_KEYS=0"}, {},
+         255, banner_text, "", {{"out.map", "256\r\n\r\n"}, {"p.txt", palette_text}}},
+        {"hard_linked_output_becomes_a_file_of_its_own",
+         [](const ScratchDirectory& d) {
+             with_palette_and_old_output(d);
+             std::filesystem::create_hard_link(d.path("out.map"), d.path("other.map"));
+         },
+         {"p.txt", "out.map"}, {}, {}, 255, banner_text, "",
+         {{"other.map", old_output}, {"out.map", table}, {"p.txt", palette_text}}},
+        {"symbolic_link_stays_a_link_to_the_replaced_file",
+         [](const ScratchDirectory& d) {
+             with_palette(d);
+             std::filesystem::create_directory(d.path("maps"));
+             write_file(d.path("maps/target.map"), old_output);
+             std::filesystem::create_symlink("maps/target.map", d.path("link.map"));
+         },
+         {"p.txt", "link.map"}, {}, {}, 255, banner_text, "",
+         {{"link.map", table}, {"maps", ""}, {"p.txt", palette_text}},
+         [](const ScratchDirectory& d) {
+             EXPECT_EQ(link_target(d.path("link.map")), "maps/target.map");
+             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d.path("maps")), {}), 1);
+         }},
+        {"symbolic_link_to_nothing_yet_makes_its_target",
+         [](const ScratchDirectory& d) {
+             with_palette(d);
+             std::filesystem::create_symlink("new.map", d.path("link.map"));
+         },
+         {"p.txt", "link.map"}, {}, {}, 255, banner_text, "",
+         {{"link.map", table}, {"new.map", table}, {"p.txt", palette_text}},
+         [](const ScratchDirectory& d) { EXPECT_EQ(link_target(d.path("link.map")), "new.map"); }},
+        {"replaced_file_keeps_its_permission_bits",
+         [](const ScratchDirectory& d) {
+             with_palette_and_old_output(d);
+             chmod(d.path("out.map").c_str(), 0604);
+         },
+         {"p.txt", "out.map"}, {}, {}, 255, banner_text, "", {{"out.map", table}, {"p.txt", palette_text}},
+         [](const ScratchDirectory& d) { EXPECT_EQ(permission_bits(d.path("out.map")), 0604u); }},
+        {"read_only_output",
+         [](const ScratchDirectory& d) {
+             with_palette_and_old_output(d);
+             give_to_unprivileged_user(d.path("out.map"));
+             chmod(d.path("out.map").c_str(), 0444);
+         },
+         {"p.txt", "out.map"}, {}, unprivileged, 1, couldnt_open("out.map"), "glazemix: out.map: Permission denied.\n",
+         {{"out.map", old_output}, {"p.txt", palette_text}}},
+        {"directory_that_takes_no_new_file",
+         [](const ScratchDirectory& d) {
+             with_palette(d);
+             std::filesystem::create_directory(d.path("closed"));
+             chmod(d.path("closed").c_str(), 0555);
+         },
+         {"p.txt", "closed/out.map"}, {}, unprivileged, 1, couldnt_open("closed/out.map"),
+         "glazemix: closed/out.map: Permission denied.\n", {{"closed", ""}, {"p.txt", palette_text}}},
+        // Written where it is, as no file can be made beside it; a refused palette has
+        // not touched it yet.
+        {"writable_output_in_a_directory_that_takes_no_new_file",
+         [](const ScratchDirectory& d) {
+             with_palette(d);
+             std::filesystem::create_directory(d.path("closed"));
+             write_file(d.path("closed/out.map"), std::string(400000, 'x'));
+             give_to_unprivileged_user(d.path("closed/out.map"));
+             chmod(d.path("closed").c_str(), 0555);
+         },
+         {"p.txt", "closed/out.map"}, {}, unprivileged, 255, banner_text, "", {{"closed", ""}, {"p.txt", palette_text}},
+         [table](const ScratchDirectory& d) { EXPECT_TRUE(file_contents(d.path("closed/out.map")) == table); }},
+        {"refused_palette_beside_an_output_written_in_place",
+         [](const ScratchDirectory& d) {
+             write_file(d.path("bad.txt"), refused_palette);
+             std::filesystem::create_directory(d.path("closed"));
+             write_file(d.path("closed/out.map"), old_output);
+             give_to_unprivileged_user(d.path("closed/out.map"));
+             chmod(d.path("closed").c_str(), 0555);
+         },
+         {"bad.txt", "closed/out.map"}, {}, unprivileged, 1, "",
+         "glazemix: bad.txt: couldn't read the palette: the colour count 300 is outside 0 to 256.\n",
+         {{"bad.txt", refused_palette}, {"closed", ""}},
+         [](const ScratchDirectory& d) { EXPECT_EQ(file_contents(d.path("closed/out.map")), old_output); }},
+        {"output_is_a_directory",
+         [](const ScratchDirectory& d) {
+             with_palette(d);
+             std::filesystem::create_directory(d.path("d"));
+         },
+         {"p.txt", "d"}, {}, {}, 1, couldnt_open("d"), "glazemix: d: Is a directory.\n",
+         {{"d", ""}, {"p.txt", palette_text}}},
+        {"palette_is_a_directory",
+         [](const ScratchDirectory& d) {
+             write_file(d.path("out.map"), old_output);
+             std::filesystem::create_directory(d.path("d"));
+         },
+         {"d", "out.map"}, {}, {}, 1, "", "glazemix: d: couldn't read the palette: it is a directory.\n",
+         {{"d", ""}, {"out.map", old_output}}},
+        {"dev_null_is_written_directly", with_palette, {"p.txt", "/dev/null"}, {}, {}, 255, banner_text, "",
+         {{"p.txt", palette_text}}},
+    };
+}
+
+class OutputFileTest : public GlazemixProcess, public testing::WithParamInterface<OutputCase> {};
+
+TEST_P(OutputFileTest, KeepsTheOldOutputUnlessTheRunIsDone) {
+    const OutputCase& c = GetParam();
+    c.prepare(scratch);
+    const Outcome o = run(c.arguments, c.settings, c.limits);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.err, c.err);
+    std::vector<std::string> expected_names;
+    for (const auto& [name, content] : c.files) {
+        expected_names.push_back(name);
+        // Compared whole: a line-by-line difference of two tables would take too long.
+        const std::string found = file_contents(scratch.path(name));
+        if (!std::filesystem::is_directory(scratch.path(name))) {
+            EXPECT_TRUE(found == content) << name << " holds " << found.size() << " bytes, not " << content.size()
+                                          << ": " << found.substr(0, 40);
+        }
+    }
+    EXPECT_EQ(scratch.names(), expected_names);
+    if (c.check)
+        c.check(scratch);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutputFileTest, testing::ValuesIn(output_cases()),
+                         [](const testing::TestParamInfo<OutputCase>& c) { return std::string(c.param.name); });
+
+// Two runs at once on one output, of two palettes: the output is always the whole table
+// of one of them, never a mix, and neither leaves a file behind.
+TEST_F(GlazemixProcess, ConcurrentRunsLeaveOneWholeTable) {
+    write_file(scratch.path("big.txt"), palette_text);
+    write_file(scratch.path("small.txt"), "2\r\n0 0 0\r\n255 255 255\r\n");
+    const std::string big_table = example_table();
+    for (int round = 0; round < 20; ++round) {
+        const RunLimits first{.console = "first"}, second{.console = "second"};
+        const pid_t a = start({"big.txt", "same.map"}, {}, first);
+        const pid_t b = start({"small.txt", "same.map"}, {}, second);
+        EXPECT_EQ(finish(a, first).status, 255);
+        EXPECT_EQ(finish(b, second).status, 255);
+        const std::string output = file_contents(scratch.path("same.map"));
+        EXPECT_TRUE(output == big_table || output == black_white_file) << "round " << round << ": " << output.size() << " bytes";
+        EXPECT_EQ(scratch.names(), (std::vector<std::string>{"big.txt", "same.map", "small.txt"}));
+    }
+}
+
+// A signal that ends the run while the new file is being written: the run ends by that
+// signal, the new file is gone and the old output is as it was. The palette is a FIFO
+// that the test holds open without writing, so that the run waits while the new file is
+// there.
+TEST_F(GlazemixProcess, EndingSignalRemovesTheNewFile) {
+    ASSERT_EQ(mkfifo(scratch.path("pal.fifo").c_str(), 0644), 0);
+    write_file(scratch.path("out.map"), old_output);
+    for (int number : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGXCPU, SIGALRM}) {
+        SCOPED_TRACE(strsignal(number));
+        const pid_t child = start({"pal.fifo", "out.map"});
+        const int writer = open(scratch.path("pal.fifo").c_str(), O_WRONLY);
+        ASSERT_GE(writer, 0);
+        // The new file comes beside the output as soon as the palette is open.
+        for (int wait = 0; wait < 2000 && scratch.names().size() < 3; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(scratch.names().size(), 3u) << "the new file is there";
+        kill(child, number);
+        const Outcome o = finish(child);
+        close(writer);
+        EXPECT_EQ(o.signal, number);
+        EXPECT_EQ(file_contents(scratch.path("out.map")), old_output);
+        EXPECT_EQ(scratch.names(), (std::vector<std::string>{"out.map", "pal.fifo"}));
+    }
+}
+
+// A full disk, on a small file system of a mount namespace of its own (where the system
+// lets a test make one): the write fails, and the old output is kept.
+TEST_F(GlazemixProcess, FullDiskKeepsTheOldOutput) {
+    write_file(scratch.path("p.txt"), palette_text);
+    const std::string disk = scratch.path("disk");
+    std::filesystem::create_directory(disk);
+    const uid_t user = geteuid();
+    const gid_t group = getegid();
+    // The namespace ends with this child, which runs glazemix inside it and leaves what
+    // it found beside the scratch directory: 77 when no namespace or mount could be had.
+    const pid_t keeper = fork();
+    if (keeper == 0) {
+        if (unshare(running_as_root() ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            _exit(77);
+        if (!running_as_root()) {
+            const std::string uid_map = "0 " + std::to_string(user) + " 1\n";
+            const std::string gid_map = "0 " + std::to_string(group) + " 1\n";
+            write_file("/proc/self/setgroups", "deny");
+            write_file("/proc/self/uid_map", uid_map);
+            write_file("/proc/self/gid_map", gid_map);
+        }
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("glazemix-test", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+            _exit(77);
+        write_file(disk + "/out.map", old_output);
+        const Outcome o = run({"p.txt", "disk/out.map"});
+        write_file(console.path("status"), std::to_string(o.status));
+        write_file(console.path("errors"), o.err);
+        write_file(console.path("kept"), file_contents(disk + "/out.map"));
+        write_file(console.path("files"), std::to_string(std::distance(std::filesystem::directory_iterator(disk), {})));
+        _exit(0);
+    }
+    int keeper_status = 0;
+    waitpid(keeper, &keeper_status, 0);
+    if (WIFEXITED(keeper_status) && WEXITSTATUS(keeper_status) == 77)
+        GTEST_SKIP() << "no mount namespace with a small file system here";
+    ASSERT_TRUE(WIFEXITED(keeper_status) && WEXITSTATUS(keeper_status) == 0);
+    EXPECT_EQ(file_contents(console.path("status")), "1");
+    EXPECT_EQ(file_contents(console.path("errors")), "glazemix: disk/out.map: couldn't write: No space left on device.\n");
+    EXPECT_EQ(file_contents(console.path("kept")), old_output);
+    EXPECT_EQ(file_contents(console.path("files")), "1") << "the new file is gone";
 }
 
 }  // namespace
