@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "colour/colour_options.h"
+#include "files/output_file.h"
 #include "palette/palette_file.h"
 #include "palette/palette_refusal.h"
 #include "palette/palette_warnings.h"
@@ -44,15 +45,18 @@ static int write_format(std::FILE* stream, const Palette* palette, std::int16_t 
 }
 
 // The output is opened only once everything is made, so that a mistake or a palette that
-// cannot be read leaves a file of that name as it was.
+// cannot be read leaves a file of that name as it was; it is replaced only by a whole
+// file (files/output_file.h), so that a failed write leaves it as it was too.
 static int write_output(const Palette* palette, std::int16_t count) {
     const char* name = shade_settings.output_name;
     errno = 0;
-    std::FILE* file = std::fopen(name, "wb");
+    std::FILE* file = open_output_file(name);
     int written = file != nullptr && write_format(file, palette, count);
     int error = errno;
-    // Most of the output is still buffered: a full disk shows when it is closed.
-    if (file != nullptr && std::fclose(file) != 0 && written) {
+    if (file != nullptr && !written)
+        discard_output_file();
+    // Most of the output is still buffered: a full disk shows when it is committed.
+    if (file != nullptr && written && !commit_output_file()) {
         written = 0;
         error = errno;
     }

@@ -3,6 +3,9 @@
 // and its default output in the current directory.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -98,6 +101,25 @@ TEST_F(CommandLineTest, AnOutputThatCannotBeWrittenIsNamedWithTheReason) {
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "shademaps: " + output.output + ": couldn't write: " + output.reason + ".\n");
     }
+}
+
+// A write that fails part of the way, at a file-size limit: the old output stays whole
+// and nothing is left beside it.
+TEST_F(CommandLineTest, AFailedWriteLeavesTheOldOutput) {
+    const std::string palette = write_palette(asymmetric_colors);
+    write_file(path("out.map"), "keep me");
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    // Some 600 bytes are written.
+    const rlimit small{256, before.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const Outcome run = run_shademaps({palette, path("out.map")});
+    setrlimit(RLIMIT_FSIZE, &before);
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "shademaps: " + path("out.map") + ": couldn't write: File too large.\n");
+    EXPECT_EQ(file_bytes(path("out.map")), "keep me");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory), {}), 2) << "the palette and the output";
 }
 
 TEST_F(CommandLineTest, HelpAndVersionGoToStandardOutput) {
