@@ -10,13 +10,13 @@
 
 // The file being read. A number that is too long ends its numbers, as the stream then
 // stands among its digits.
-struct ShadeMapFile {
+struct ShadeMapStream {
     std::FILE* stream;
     bool readable;
 };
 
 // As read_number; a number too long reads as 0, and so does every number after it.
-static int read_next(ShadeMapFile* file, std::int64_t* value) {
+static int read_next(ShadeMapStream* file, std::int64_t* value) {
     if (!file->readable)
         return 0;
     const int result = read_number(file->stream, value);
@@ -29,7 +29,7 @@ static int read_next(ShadeMapFile* file, std::int64_t* value) {
 
 // Red, green and blue: -1 when all three were read, else the result of the read that
 // failed; those from it on are 0.
-static int read_color(ShadeMapFile* file, std::int64_t* components) {
+static int read_color(ShadeMapStream* file, std::int64_t* components) {
     for (int k = 0; k < 3; ++k) {
         const int result = read_next(file, &components[k]);
         if (result != -1)
@@ -84,7 +84,7 @@ int read_shade_maps(std::FILE* stream, const char* file_name, ShadeMapSet* set) 
     set->color_count = static_cast<std::int16_t>(color_count);
     set->map_count = static_cast<std::int16_t>(map_count);
 
-    ShadeMapFile file{stream, true};
+    ShadeMapStream file{stream, true};
     for (std::int16_t i = 0; i < set->color_count; ++i) {
         std::int64_t components[3] = {0, 0, 0};
         const int result = read_color(&file, components);
