@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 // How the open output is written (see output_file.h).
 enum class OutputWay : std::uint8_t { none, direct, in_place, replacing };
@@ -179,6 +180,17 @@ static std::FILE* stream_for(int descriptor, OutputWay way) {
     return output_stream;
 }
 
+// The program's own standard output or error, named as /dev/stdout and the like: the
+// caller means the stream it was given, not a new file in the place of the old one.
+static bool is_standard_output(const struct stat* file) {
+    for (int descriptor : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat standard {};
+        if (fstat(descriptor, &standard) == 0 && standard.st_dev == file->st_dev && standard.st_ino == file->st_ino)
+            return true;
+    }
+    return false;
+}
+
 std::FILE* open_output_file(const char* name) {
     std::signal(SIGXFSZ, SIG_IGN);
     struct stat found {};
@@ -187,7 +199,7 @@ std::FILE* open_output_file(const char* name) {
         errno = EISDIR;
         return nullptr;
     }
-    if (exists && !S_ISREG(found.st_mode)) {
+    if (exists && (!S_ISREG(found.st_mode) || is_standard_output(&found))) {
         output_stream = std::fopen(name, "w");
         output_way = output_stream != nullptr ? OutputWay::direct : OutputWay::none;
         return output_stream;

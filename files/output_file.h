@@ -10,7 +10,8 @@
 // The replaced file keeps its permission bits and its group; the link a name held to
 // other names of the same file (a hard link) is not kept: the new file is one of its own.
 // Two kinds of output are written where they are, as they always were:
-// - one that is not a regular file (/dev/null, /dev/stdout, a FIFO, a terminal);
+// - one that is not a regular file (/dev/null, a FIFO, a terminal), or that is the
+//   program's own standard output or error (/dev/stdout) whatever it is;
 // - a regular file that cannot be replaced without changing its owner or group, or in a
 //   directory that takes no new file. It is then not emptied at the open but overwritten
 //   from its start and cut to what was written when it is committed; discarded before

@@ -652,6 +652,11 @@ std::vector<OutputCase> output_cases() {
          {{"d", ""}, {"out.map", old_output}}},
         {"dev_null_is_written_directly", with_palette, {"p.txt", "/dev/null"}, {}, {}, 255, banner_text, "",
          {{"p.txt", palette_text}}},
+        // Standard output is a file here, and /dev/stdout names it: it is written where it
+        // is, not replaced, so the banner still reaches it, over the table's start, as both
+        // write it from its beginning.
+        {"dev_stdout_is_written_directly", with_palette, {"p.txt", "/dev/stdout"}, {}, {}, 255,
+         banner_text + table.substr(banner_text.size()), "", {{"p.txt", palette_text}}},
     };
 }
 
