@@ -2,7 +2,7 @@
 # (`cpack -G DEB` in the build folder).
 include(GNUInstallDirs)
 
-install(FILES ${PROJECT_SOURCE_DIR}/man/glazemix.1 ${PROJECT_SOURCE_DIR}/man/mapview.1
+install(FILES ${PROJECT_SOURCE_DIR}/man/glazemix.1 ${PROJECT_SOURCE_DIR}/man/mapview.1 ${PROJECT_SOURCE_DIR}/man/shademaps.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples

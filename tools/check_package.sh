@@ -17,7 +17,7 @@ trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$package" "$root"
 bin=$root/usr/bin
 docs=$root/usr/share/doc/glazemix
-for page in glazemix mapview; do
+for page in glazemix mapview shademaps; do
     [[ -f $root/usr/share/man/man1/$page.1.gz || -f $root/usr/share/man/man1/$page.1 ]] ||
         { echo "check_package: no man page for $page" >&2; exit 1; }
 done
