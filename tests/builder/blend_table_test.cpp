@@ -51,27 +51,6 @@ TEST(NearestColor, SearchesTheFirstCountEntries) {
     }
 }
 
-class BlendTableBuild : public BuilderTest {
-protected:
-    void SetUp() override {
-        BuilderTest::SetUp();
-        init_display();
-    }
-
-    // Runs one build of `source` and returns what it wrote.
-    std::string build(const std::string& source, int* result = nullptr) {
-        std::FILE* in = stream_holding(source);
-        std::FILE* out = std::tmpfile();
-        const int built = build_blend_table(in, out);
-        if (result != nullptr)
-            *result = built;
-        const std::string written = stream_contents(out);
-        std::fclose(in);
-        std::fclose(out);
-        return written;
-    }
-};
-
 TEST_F(BlendTableBuild, WritesTheFileByteForByte) {
     const struct {
         const char* source;
@@ -128,8 +107,7 @@ TEST_F(BlendTableBuild, LoadsThePaletteIntoTheDac) {
 TEST_F(BlendTableBuild, KeystrokeLeavesTheHeaderAloneAndQueued) {
     for (const std::string script : {"0", "3", "10"}) {
         SCOPED_TRACE("keys " + script);
-        std::free(display_geometry.frame_buffer);
-        emupc::reset();
+        restart_machine();
         init_display();
         std::string why;
         ASSERT_TRUE(emupc::set_key_script(script, &why)) << why;
@@ -156,9 +134,7 @@ TEST_F(BlendTableBuild, RefusedPaletteComputesAndWritesNothing) {
     // Nothing reached the DAC or the screen.
     EXPECT_TRUE(emupc::recorded_accesses().empty());
     EXPECT_TRUE(build_problem_noted());
-    testing::internal::CaptureStderr();
-    report_build_problem("p.txt", "p.map");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(reported_build_problem(),
               "glazemix: p.txt: couldn't read the palette: the colour count 300 is outside 0 to 256.\n");
 }
 
@@ -166,12 +142,6 @@ TEST_F(BlendTableBuild, RefusedPaletteComputesAndWritesNothing) {
 std::FILE* unwritable_stream(const ScratchDirectory& scratch) {
     write_file(scratch.path("read-only"), "");
     return std::fopen(scratch.path("read-only").c_str(), "r");
-}
-
-std::string reported_build_problem() {
-    testing::internal::CaptureStderr();
-    report_build_problem("p.txt", "p.map");
-    return testing::internal::GetCapturedStderr();
 }
 
 TEST_F(BlendTableBuild, OutputThatTakesNoHeaderComputesNothing) {

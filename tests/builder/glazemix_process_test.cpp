@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <grp.h>
-#include <png.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -17,6 +15,8 @@
 #include <thread>
 
 #include "test_support.h"
+#include "tests/support/child_process.h"
+#include "tests/support/png_reader.h"
 
 namespace {
 
@@ -33,49 +33,13 @@ const std::string banner_text =
 
 const std::string black_white_file = "2\r\n\r\n\r\n\r\n0\r\n0\r\n0\r\n1\r\n";
 
-struct Outcome {
-    int status = -1;  // exit status, -1 when ended by a signal
-    int signal = 0;   // the signal that ended it, 0 when it exited
-    std::string out;
-    std::string err;
-};
-
-// What a run may be given besides its arguments and settings.
-
-struct PngImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;
-};
-
-PngImage read_png(const std::string& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    PngImage result;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return result;
-    image.format = PNG_FORMAT_RGB;
-    result.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, result.rgb.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return PngImage{};
-    }
-    result.width = static_cast<int>(image.width);
-    result.height = static_cast<int>(image.height);
-    return result;
-}
-
 // What a run may be given besides its arguments and settings.
 struct RunLimits {
     // As a user without privileges (nobody), when the tests run as root, who may write
     // every file; the scratch directory is then open to every user.
     bool unprivileged = false;
     rlim_t file_size = RLIM_INFINITY;
-    // Names the run's standard output and error files; runs at the same time need their own.
-    std::string console = "run";
 };
-
-constexpr uid_t unprivileged_user = 65534;
 
 bool running_as_root() {
     return geteuid() == 0;
@@ -84,73 +48,41 @@ bool running_as_root() {
 class GlazemixProcess : public testing::Test {
 protected:
     ScratchDirectory scratch;
-    // Kept outside the working directory, so that the files a run leaves can be listed.
-    ScratchDirectory console;
 
     // Starts glazemix in the scratch directory with `arguments` and only the VGA_*
     // settings given (VGA_VIDEO=headless unless set), standard input /dev/null.
-    pid_t start(std::vector<std::string> arguments, std::vector<std::string> environment = {},
+    Child start(const std::vector<std::string>& arguments, std::vector<std::string> environment = {},
                 const RunLimits& limits = {}) {
-        arguments.insert(arguments.begin(), GLAZEMIX_PROGRAM);
+        ChildLaunch launch;
+        launch.arguments = {GLAZEMIX_PROGRAM};
+        launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
         if (std::none_of(environment.begin(), environment.end(),
                          [](const std::string& e) { return e.starts_with("VGA_VIDEO="); }))
             environment.push_back("VGA_VIDEO=headless");
-        std::vector<char*> argv, envp;
-        for (std::string& a : arguments)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (std::string& e : environment)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        const std::string out_path = console.path(limits.console + ".out"), err_path = console.path(limits.console + ".err");
-        const bool drop_privileges = limits.unprivileged && running_as_root();
-        if (drop_privileges)
+        launch.environment = environment;
+        launch.directory = scratch.directory;
+        launch.file_size_limit = limits.file_size;
+        launch.unprivileged = limits.unprivileged;
+        if (limits.unprivileged && running_as_root())
             chmod(scratch.directory.c_str(), 0777);
-
-        const pid_t child = fork();
-        if (child == 0) {
-            if (chdir(scratch.directory.c_str()) != 0)
-                _exit(120);
-            dup2(open("/dev/null", O_RDONLY), 0);
-            dup2(open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-            dup2(open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-            if (drop_privileges &&
-                (setgroups(0, nullptr) != 0 || setgid(unprivileged_user) != 0 || setuid(unprivileged_user) != 0))
-                _exit(122);
-            const rlimit file_size{limits.file_size, limits.file_size};
-            if (setrlimit(RLIMIT_FSIZE, &file_size) != 0)
-                _exit(123);
-            execve(argv[0], argv.data(), envp.data());
-            _exit(121);
-        }
-        return child;
+        return start_child(launch);
     }
 
-    Outcome finish(pid_t child, const RunLimits& limits = {}) {
-        int wait_status = 0;
-        waitpid(child, &wait_status, 0);
-        Outcome outcome;
-        outcome.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-        outcome.signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
-        outcome.out = file_contents(console.path(limits.console + ".out"));
-        outcome.err = file_contents(console.path(limits.console + ".err"));
-        return outcome;
-    }
-
-    Outcome run(std::vector<std::string> arguments, std::vector<std::string> environment = {},
-                const RunLimits& limits = {}) {
-        const Outcome outcome = finish(start(std::move(arguments), std::move(environment), limits), limits);
-        EXPECT_EQ(outcome.signal, 0) << "ended by signal " << outcome.signal;
-        return outcome;
+    ChildEnd run(const std::vector<std::string>& arguments, std::vector<std::string> environment = {},
+                 const RunLimits& limits = {}) {
+        Child child = start(arguments, std::move(environment), limits);
+        const ChildEnd end = finish_child(child);
+        EXPECT_EQ(end.signal, 0) << "ended by signal " << end.signal;
+        return end;
     }
 };
 
 TEST_F(GlazemixProcess, FewerThanTwoNamesPrintUsage) {
     write_file(scratch.path("pal.txt"), "2 0 0 0 255 255 255");
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"pal.txt"}}) {
-        const Outcome o = run(arguments);
-        EXPECT_EQ(o.out, usage_text);
-        EXPECT_EQ(o.err, "");
+        const ChildEnd o = run(arguments);
+        EXPECT_EQ(o.output, usage_text);
+        EXPECT_EQ(o.errors, "");
         EXPECT_EQ(o.status, 1);
         EXPECT_EQ(scratch.names(), std::vector<std::string>{"pal.txt"});
     }
@@ -161,42 +93,42 @@ TEST_F(GlazemixProcess, UnopenableFileIsNamedBeforeTheUsage) {
     write_file(scratch.path("pal.txt"), "2 0 0 0 255 255 255");
     write_file(scratch.path("out.map"), "keep me");
 
-    Outcome o = run({"missing.txt", "out.map"});
-    EXPECT_EQ(o.out, "Couldn't open missing.txt.\n\n\n" + usage_text);
-    EXPECT_EQ(o.err, "glazemix: missing.txt: No such file or directory.\n");
+    ChildEnd o = run({"missing.txt", "out.map"});
+    EXPECT_EQ(o.output, "Couldn't open missing.txt.\n\n\n" + usage_text);
+    EXPECT_EQ(o.errors, "glazemix: missing.txt: No such file or directory.\n");
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(file_contents(scratch.path("out.map")), "keep me");
 
     o = run({"pal.txt", "no/such/dir/out.map"});
-    EXPECT_EQ(o.out, "Couldn't open no/such/dir/out.map.\n\n\n" + usage_text);
-    EXPECT_EQ(o.err, "glazemix: no/such/dir/out.map: No such file or directory.\n");
+    EXPECT_EQ(o.output, "Couldn't open no/such/dir/out.map.\n\n\n" + usage_text);
+    EXPECT_EQ(o.errors, "glazemix: no/such/dir/out.map: No such file or directory.\n");
     EXPECT_EQ(o.status, 1);
 }
 
 TEST_F(GlazemixProcess, CompleteRunWritesTheTableAndEndsWith255) {
     write_file(scratch.path("pal.txt"), "2\r\n0 0 0\r\n255 255 255\r\n");
     write_file(scratch.path("out.map"), std::string(5000, 'x'));
-    const Outcome o = run({"pal.txt", "out.map", "extra.map", "--more"});
+    const ChildEnd o = run({"pal.txt", "out.map", "extra.map", "--more"});
     EXPECT_EQ(o.status, 255);
-    EXPECT_EQ(o.out, banner_text);
-    EXPECT_EQ(o.err, "glazemix: extra.map --more: ignored after the two file names.\n");
+    EXPECT_EQ(o.output, banner_text);
+    EXPECT_EQ(o.errors, "glazemix: extra.map --more: ignored after the two file names.\n");
     EXPECT_EQ(file_contents(scratch.path("out.map")), black_white_file);
     EXPECT_EQ(scratch.names(), (std::vector<std::string>{"out.map", "pal.txt"}));
 }
 
 TEST_F(GlazemixProcess, HelpAndVersionGoToStandardOutput) {
-    const Outcome help = run({"--help"});
+    const ChildEnd help = run({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.starts_with(usage_text)) << help.out;
+    EXPECT_TRUE(help.output.starts_with(usage_text)) << help.output;
     for (const char* listed : {"--version", "--palette=K", "--six-bit", "GIF", "Paint.NET", "palette data file",
                                "--format=FORMAT", "text", "raw", "png", "--blend=MODE", "subtract", "screen", "--ratio=P",
                                "--linear", "--exclude=LIST", "--metric=METRIC", "lab"})
-        EXPECT_NE(help.out.find(listed), std::string::npos) << listed;
-    EXPECT_EQ(help.err, "");
-    const Outcome version = run({"--version", "pal.txt", "out.map"});
+        EXPECT_NE(help.output.find(listed), std::string::npos) << listed;
+    EXPECT_EQ(help.errors, "");
+    const ChildEnd version = run({"--version", "pal.txt", "out.map"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_TRUE(version.out.starts_with("glazemix ")) << version.out;
-    EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1);
+    EXPECT_TRUE(version.output.starts_with("glazemix ")) << version.output;
+    EXPECT_EQ(std::count(version.output.begin(), version.output.end(), '\n'), 1);
     EXPECT_TRUE(scratch.names().empty());
 }
 
@@ -235,10 +167,10 @@ TEST_F(GlazemixProcess, MistakenOptionsTouchNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments[0]);
-        const Outcome o = run(c.arguments);
+        const ChildEnd o = run(c.arguments);
         EXPECT_EQ(o.status, 1);
-        EXPECT_EQ(o.out, "");
-        EXPECT_EQ(o.err, c.message);
+        EXPECT_EQ(o.output, "");
+        EXPECT_EQ(o.errors, c.message);
         EXPECT_EQ(file_contents(scratch.path("out.map")), "keep me");
         EXPECT_EQ(scratch.names(), (std::vector<std::string>{"out.map", "pal.txt"}));
     }
@@ -261,15 +193,15 @@ TEST_F(GlazemixProcess, EachFormatAsTheProgramWritesIt) {
     std::filesystem::create_directory(scratch.path("out"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments[0]);
-        const Outcome o = run(c.arguments);
+        const ChildEnd o = run(c.arguments);
         EXPECT_EQ(o.status, 255);
-        EXPECT_EQ(o.out, banner_text);
-        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(o.output, banner_text);
+        EXPECT_EQ(o.errors, "");
         EXPECT_EQ(file_contents(scratch.path(c.arguments.back())), c.file);
     }
-    const Outcome o = run({"--format=png", "pal.txt", "out.png"});
+    const ChildEnd o = run({"--format=png", "pal.txt", "out.png"});
     EXPECT_EQ(o.status, 255);
-    const PngImage png = read_png(scratch.path("out.png"));
+    const RgbImage png = read_png(scratch.path("out.png"));
     ASSERT_EQ(png.width, 2);
     ASSERT_EQ(png.height, 2);
     EXPECT_EQ(png.rgb, (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255}));
@@ -279,10 +211,10 @@ TEST_F(GlazemixProcess, EachFormatAsTheProgramWritesIt) {
 // screen is back; the run is still a run.
 TEST_F(GlazemixProcess, KeystrokeStopInAnotherFormatIsTold) {
     write_file(scratch.path("pal.txt"), source_palette_text(test_colors));
-    const Outcome o = run({"--format=raw", "pal.txt", "out.raw"}, {"VGA_KEYS=0", "VGA_TRACE=trace.txt"});
+    const ChildEnd o = run({"--format=raw", "pal.txt", "out.raw"}, {"VGA_KEYS=0", "VGA_TRACE=trace.txt"});
     EXPECT_EQ(o.status, 255);
-    EXPECT_EQ(o.out, banner_text);
-    EXPECT_EQ(o.err, "glazemix: out.raw: stopped by a keystroke; the file is left as it was.\n");
+    EXPECT_EQ(o.output, banner_text);
+    EXPECT_EQ(o.errors, "glazemix: out.raw: stopped by a keystroke; the file is left as it was.\n");
     EXPECT_EQ(file_contents(scratch.path("out.raw")), "");
     const std::string trace = file_contents(scratch.path("trace.txt"));
     EXPECT_TRUE(trace.ends_with("key check FF\nkey read 0D\nbios set 03\n"));
@@ -290,26 +222,26 @@ TEST_F(GlazemixProcess, KeystrokeStopInAnotherFormatIsTold) {
 
 TEST_F(GlazemixProcess, AnExclusionThatLeavesNoColourOfThePaletteIsReported) {
     write_file(scratch.path("pal.txt"), "2\r\n0 0 0\r\n255 255 255\r\n");
-    const Outcome o = run({"--exclude=0-1", "pal.txt", "out.map"}, {"VGA_TRACE=trace.txt"});
+    const ChildEnd o = run({"--exclude=0-1", "pal.txt", "out.map"}, {"VGA_TRACE=trace.txt"});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, "glazemix: pal.txt: couldn't build the blend table: --exclude leaves none of the 2 colours to choose.\n");
+    EXPECT_EQ(o.output, "");
+    EXPECT_EQ(o.errors, "glazemix: pal.txt: couldn't build the blend table: --exclude leaves none of the 2 colours to choose.\n");
     EXPECT_TRUE(file_contents(scratch.path("trace.txt")).ends_with("bios set 03\n"));
 }
 
 TEST_F(GlazemixProcess, DoubleDashLetsANameBeginWithADash) {
     write_file(scratch.path("-pal"), "2\r\n0 0 0\r\n255 255 255\r\n");
-    const Outcome o = run({"--", "-pal", "out.map"});
+    const ChildEnd o = run({"--", "-pal", "out.map"});
     EXPECT_EQ(o.status, 255);
-    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.errors, "");
     EXPECT_EQ(file_contents(scratch.path("out.map")), black_white_file);
 }
 
 TEST_F(GlazemixProcess, KeystrokeStopsTheRunWithoutAFurtherWait) {
     write_file(scratch.path("pal.txt"), source_palette_text(test_colors));
-    const Outcome o = run({"pal.txt", "out.map"}, {"VGA_KEYS=0", "VGA_TRACE=trace.txt"});
+    const ChildEnd o = run({"pal.txt", "out.map"}, {"VGA_KEYS=0", "VGA_TRACE=trace.txt"});
     EXPECT_EQ(o.status, 255);
-    EXPECT_EQ(o.out, banner_text);
+    EXPECT_EQ(o.output, banner_text);
     EXPECT_EQ(file_contents(scratch.path("out.map")), "10\r\n\r\n");
     // One poll, which finds the key, and the read that takes it; then text mode again.
     const std::string trace = file_contents(scratch.path("trace.txt"));
@@ -320,10 +252,10 @@ TEST_F(GlazemixProcess, KeystrokeStopsTheRunWithoutAFurtherWait) {
 
 TEST_F(GlazemixProcess, RefusedPaletteIsReportedAfterTheModeIsBack) {
     write_file(scratch.path("pal.txt"), "300\n1 2 3\n");
-    const Outcome o = run({"pal.txt", "out.map"}, {"VGA_TRACE=trace.txt"});
+    const ChildEnd o = run({"pal.txt", "out.map"}, {"VGA_TRACE=trace.txt"});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, "glazemix: pal.txt: couldn't read the palette: the colour count 300 is outside 0 to 256.\n");
+    EXPECT_EQ(o.output, "");
+    EXPECT_EQ(o.errors, "glazemix: pal.txt: couldn't read the palette: the colour count 300 is outside 0 to 256.\n");
     EXPECT_EQ(file_contents(scratch.path("out.map")), "");
     // No key wait: the trace ends with the mode set back, with no keyboard access.
     const std::string trace = file_contents(scratch.path("trace.txt"));
@@ -337,10 +269,10 @@ TEST_F(GlazemixProcess, FailedWriteIsReportedAfterTheModeIsBack) {
     write_file(scratch.path("pal.txt"), source_palette_text(test_colors));
     for (const char* keys : {"VGA_KEYS=", "VGA_KEYS=0"}) {
         SCOPED_TRACE(keys);
-        const Outcome o = run({"pal.txt", "/dev/full"}, {keys, "VGA_TRACE=trace.txt"});
+        const ChildEnd o = run({"pal.txt", "/dev/full"}, {keys, "VGA_TRACE=trace.txt"});
         EXPECT_EQ(o.status, 1);
-        EXPECT_EQ(o.out, "");
-        EXPECT_EQ(o.err, "glazemix: /dev/full: couldn't write: No space left on device.\n");
+        EXPECT_EQ(o.output, "");
+        EXPECT_EQ(o.errors, "glazemix: /dev/full: couldn't write: No space left on device.\n");
         const std::string trace = file_contents(scratch.path("trace.txt"));
         EXPECT_TRUE(trace.ends_with("bios set 03\n")) << trace.substr(trace.size() - std::min<std::size_t>(trace.size(), 80));
     }
@@ -349,9 +281,9 @@ TEST_F(GlazemixProcess, FailedWriteIsReportedAfterTheModeIsBack) {
 // A palette that never ends is refused after a bounded read, with the reason.
 TEST_F(GlazemixProcess, EndlessPalettesAreRefused) {
     const std::string prefix = "glazemix: ";
-    Outcome o = run({"/dev/zero", "out.map"});
+    ChildEnd o = run({"/dev/zero", "out.map"});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, prefix + "/dev/zero: couldn't read the palette: it is no text, and larger than any binary "
+    EXPECT_EQ(o.errors, prefix + "/dev/zero: couldn't read the palette: it is no text, and larger than any binary "
                               "palette (16843266 bytes).\n");
 
     // A line of digits that never stops, from a writer that only stops when nobody reads.
@@ -369,7 +301,7 @@ TEST_F(GlazemixProcess, EndlessPalettesAreRefused) {
     kill(writer, SIGKILL);
     waitpid(writer, nullptr, 0);
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, prefix + "digits: couldn't read the palette: its first line goes on beyond 1048576 bytes, "
+    EXPECT_EQ(o.errors, prefix + "digits: couldn't read the palette: its first line goes on beyond 1048576 bytes, "
                               "longer than any palette's.\n");
 }
 
@@ -377,15 +309,15 @@ TEST_F(GlazemixProcess, PaletteOptionChoosesARawPalette) {
     std::string two_palettes(1536, '\0');
     two_palettes[768] = '\x3F';  // palette 1 begins with a 6-bit red
     write_file(scratch.path("pals.raw"), two_palettes);
-    Outcome o = run({"--palette=1", "pals.raw", "out.map"});
+    ChildEnd o = run({"--palette=1", "pals.raw", "out.map"});
     EXPECT_EQ(o.status, 255);
-    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.errors, "");
     EXPECT_TRUE(file_contents(scratch.path("out.map")).starts_with("256\r\n\r\n\r\n\r\n0\r\n")) << "not a table";
 
     o = run({"--palette", "2", "pals.raw", "out.map"});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, "glazemix: pals.raw: couldn't read the palette: there is no palette 2: its 1536 bytes hold 2 "
+    EXPECT_EQ(o.output, "");
+    EXPECT_EQ(o.errors, "glazemix: pals.raw: couldn't read the palette: there is no palette 2: its 1536 bytes hold 2 "
                      "palettes, 0 to 1.\n");
 }
 
@@ -393,10 +325,10 @@ TEST_F(GlazemixProcess, PaletteOptionChoosesARawPalette) {
 // the banner; the run, its table and its status are what they always were.
 TEST_F(GlazemixProcess, PaletteWarningsFollowTheRun) {
     write_file(scratch.path("short.txt"), "2\n0 0 0\n255 x\n");
-    Outcome o = run({"short.txt", "out.map"});
+    ChildEnd o = run({"short.txt", "out.map"});
     EXPECT_EQ(o.status, 255);
-    EXPECT_EQ(o.out, banner_text);
-    EXPECT_EQ(o.err, "glazemix: short.txt: line 3: 'x' is not a number; the remaining 2 components repeat 255.\n");
+    EXPECT_EQ(o.output, banner_text);
+    EXPECT_EQ(o.errors, "glazemix: short.txt: line 3: 'x' is not a number; the remaining 2 components repeat 255.\n");
     EXPECT_EQ(file_contents(scratch.path("out.map")), black_white_file);
 
     std::string dark = "16\n";
@@ -405,22 +337,22 @@ TEST_F(GlazemixProcess, PaletteWarningsFollowTheRun) {
     write_file(scratch.path("dark.txt"), dark);
     o = run({"dark.txt", "out.map"});
     EXPECT_EQ(o.status, 255);
-    EXPECT_EQ(o.err, "glazemix: dark.txt: every component is 63 or less, as in a palette of 6-bit DAC values; if it "
+    EXPECT_EQ(o.errors, "glazemix: dark.txt: every component is 63 or less, as in a palette of 6-bit DAC values; if it "
                      "is one, give --six-bit, or its colours come out four times too dark.\n");
     o = run({"--six-bit", "dark.txt", "out.map"});
     EXPECT_EQ(o.status, 255);
-    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.errors, "");
 }
 
 TEST_F(GlazemixProcess, ScreenshotShowsTheFinishedTable) {
     write_file(scratch.path("pal.txt"), source_palette_text(test_colors));
-    const Outcome o = run({"pal.txt", "out.map"}, {"VGA_SCREENSHOT=screen.png"});
+    const ChildEnd o = run({"pal.txt", "out.map"}, {"VGA_SCREENSHOT=screen.png"});
     ASSERT_EQ(o.status, 255);
     const int n = static_cast<int>(test_colors.size());
     const Table table = table_from_file(file_contents(scratch.path("out.map")), n);
     expect_blend_table(dac_palette(test_colors), n, table);
 
-    const PngImage png = read_png(scratch.path("screen.png"));
+    const RgbImage png = read_png(scratch.path("screen.png"));
     ASSERT_EQ(png.width, 360);
     ASSERT_EQ(png.height, 360);
     const Palette palette = dac_palette(test_colors);
@@ -452,19 +384,12 @@ const std::string old_output = "the old table, to be kept\n";
 std::string example_table() {
     static const std::string table = [] {
         ScratchDirectory directory;
-        const pid_t child = fork();
-        if (child == 0) {
-            const std::string out = directory.path("out.map");
-            const int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            char* argv[] = {const_cast<char*>(GLAZEMIX_PROGRAM), const_cast<char*>(VGA_DEFAULT_PALETTE_FILE),
-                            const_cast<char*>(out.c_str()), nullptr};
-            char* envp[] = {const_cast<char*>("VGA_VIDEO=headless"), nullptr};
-            execve(argv[0], argv, envp);
-            _exit(121);
-        }
-        waitpid(child, nullptr, 0);
+        ChildLaunch launch;
+        launch.arguments = {GLAZEMIX_PROGRAM, VGA_DEFAULT_PALETTE_FILE, directory.path("out.map")};
+        launch.environment = {"VGA_VIDEO=headless"};
+        launch.output.kind = Stream::null_device;
+        launch.errors.kind = Stream::inherited;
+        run_child(launch);
         return file_contents(directory.path("out.map"));
     }();
     return table;
@@ -495,8 +420,8 @@ struct OutputCase {
     std::vector<std::string> settings;
     RunLimits limits;
     int status;
-    std::string out;
-    std::string err;
+    std::string output;
+    std::string errors;
     // Every name in the scratch directory afterwards, with what it holds ("" for a
     // directory); no other file, so none a run left behind.
     std::vector<std::pair<std::string, std::string>> files;
@@ -665,10 +590,10 @@ class OutputFileTest : public GlazemixProcess, public testing::WithParamInterfac
 TEST_P(OutputFileTest, KeepsTheOldOutputUnlessTheRunIsDone) {
     const OutputCase& c = GetParam();
     c.prepare(scratch);
-    const Outcome o = run(c.arguments, c.settings, c.limits);
+    const ChildEnd o = run(c.arguments, c.settings, c.limits);
     EXPECT_EQ(o.status, c.status);
-    EXPECT_EQ(o.out, c.out);
-    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(o.output, c.output);
+    EXPECT_EQ(o.errors, c.errors);
     std::vector<std::string> expected_names;
     for (const auto& [name, content] : c.files) {
         expected_names.push_back(name);
@@ -694,11 +619,10 @@ TEST_F(GlazemixProcess, ConcurrentRunsLeaveOneWholeTable) {
     write_file(scratch.path("small.txt"), "2\r\n0 0 0\r\n255 255 255\r\n");
     const std::string big_table = example_table();
     for (int round = 0; round < 20; ++round) {
-        const RunLimits first{.console = "first"}, second{.console = "second"};
-        const pid_t a = start({"big.txt", "same.map"}, {}, first);
-        const pid_t b = start({"small.txt", "same.map"}, {}, second);
-        EXPECT_EQ(finish(a, first).status, 255);
-        EXPECT_EQ(finish(b, second).status, 255);
+        Child a = start({"big.txt", "same.map"});
+        Child b = start({"small.txt", "same.map"});
+        EXPECT_EQ(finish_child(a).status, 255);
+        EXPECT_EQ(finish_child(b).status, 255);
         const std::string output = file_contents(scratch.path("same.map"));
         EXPECT_TRUE(output == big_table || output == black_white_file) << "round " << round << ": " << output.size() << " bytes";
         EXPECT_EQ(scratch.names(), (std::vector<std::string>{"big.txt", "same.map", "small.txt"}));
@@ -714,20 +638,29 @@ TEST_F(GlazemixProcess, EndingSignalRemovesTheNewFile) {
     write_file(scratch.path("out.map"), old_output);
     for (int number : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGXCPU, SIGALRM}) {
         SCOPED_TRACE(strsignal(number));
-        const pid_t child = start({"pal.fifo", "out.map"});
+        Child child = start({"pal.fifo", "out.map"});
         const int writer = open(scratch.path("pal.fifo").c_str(), O_WRONLY);
         ASSERT_GE(writer, 0);
         // The new file comes beside the output as soon as the palette is open.
         for (int wait = 0; wait < 2000 && scratch.names().size() < 3; ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_EQ(scratch.names().size(), 3u) << "the new file is there";
-        kill(child, number);
-        const Outcome o = finish(child);
+        kill(child.pid, number);
+        const ChildEnd o = finish_child(child);
         close(writer);
         EXPECT_EQ(o.signal, number);
         EXPECT_EQ(file_contents(scratch.path("out.map")), old_output);
         EXPECT_EQ(scratch.names(), (std::vector<std::string>{"out.map", "pal.fifo"}));
     }
+}
+
+// A namespace's setting in /proc, written whole at once as the kernel takes it.
+bool write_setting(const char* path, const std::string& text) {
+    const int file = open(path, O_WRONLY);
+    const bool written = file >= 0 && write(file, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (file >= 0)
+        close(file);
+    return written;
 }
 
 // A full disk, on a small file system of a mount namespace of its own (where the system
@@ -738,8 +671,9 @@ TEST_F(GlazemixProcess, FullDiskKeepsTheOldOutput) {
     std::filesystem::create_directory(disk);
     const uid_t user = geteuid();
     const gid_t group = getegid();
+    ScratchDirectory found;
     // The namespace ends with this child, which runs glazemix inside it and leaves what
-    // it found beside the scratch directory: 77 when no namespace or mount could be had.
+    // it found outside the scratch directory: 77 when no namespace or mount could be had.
     const pid_t keeper = fork();
     if (keeper == 0) {
         if (unshare(running_as_root() ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0)
@@ -747,19 +681,19 @@ TEST_F(GlazemixProcess, FullDiskKeepsTheOldOutput) {
         if (!running_as_root()) {
             const std::string uid_map = "0 " + std::to_string(user) + " 1\n";
             const std::string gid_map = "0 " + std::to_string(group) + " 1\n";
-            write_file("/proc/self/setgroups", "deny");
-            write_file("/proc/self/uid_map", uid_map);
-            write_file("/proc/self/gid_map", gid_map);
+            if (!write_setting("/proc/self/setgroups", "deny") || !write_setting("/proc/self/uid_map", uid_map) ||
+                !write_setting("/proc/self/gid_map", gid_map))
+                _exit(77);
         }
         if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             mount("glazemix-test", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
             _exit(77);
         write_file(disk + "/out.map", old_output);
-        const Outcome o = run({"p.txt", "disk/out.map"});
-        write_file(console.path("status"), std::to_string(o.status));
-        write_file(console.path("errors"), o.err);
-        write_file(console.path("kept"), file_contents(disk + "/out.map"));
-        write_file(console.path("files"), std::to_string(std::distance(std::filesystem::directory_iterator(disk), {})));
+        const ChildEnd o = run({"p.txt", "disk/out.map"});
+        write_file(found.path("status"), std::to_string(o.status));
+        write_file(found.path("errors"), o.errors);
+        write_file(found.path("kept"), file_contents(disk + "/out.map"));
+        write_file(found.path("files"), std::to_string(std::distance(std::filesystem::directory_iterator(disk), {})));
         _exit(0);
     }
     int keeper_status = 0;
@@ -767,10 +701,10 @@ TEST_F(GlazemixProcess, FullDiskKeepsTheOldOutput) {
     if (WIFEXITED(keeper_status) && WEXITSTATUS(keeper_status) == 77)
         GTEST_SKIP() << "no mount namespace with a small file system here";
     ASSERT_TRUE(WIFEXITED(keeper_status) && WEXITSTATUS(keeper_status) == 0);
-    EXPECT_EQ(file_contents(console.path("status")), "1");
-    EXPECT_EQ(file_contents(console.path("errors")), "glazemix: disk/out.map: couldn't write: No space left on device.\n");
-    EXPECT_EQ(file_contents(console.path("kept")), old_output);
-    EXPECT_EQ(file_contents(console.path("files")), "1") << "the new file is gone";
+    EXPECT_EQ(file_contents(found.path("status")), "1");
+    EXPECT_EQ(file_contents(found.path("errors")), "glazemix: disk/out.map: couldn't write: No space left on device.\n");
+    EXPECT_EQ(file_contents(found.path("kept")), old_output);
+    EXPECT_EQ(file_contents(found.path("files")), "1") << "the new file is gone";
 }
 
 }  // namespace

@@ -80,37 +80,32 @@ TEST_F(BuilderRun, FullPaletteCoversTheCornerUpTo261) {
     EXPECT_EQ(differing_pixels(picture.indexes, expected_picture(table, 256)), 0);
 }
 
-TEST_F(BuilderRun, KeystrokeWaitingAtStartStopsAfterRowZero) {
+// A keystroke stops the build after the row in which a poll finds it, and the key wait
+// that takes it is the last keyboard call: no second wait.
+TEST_F(BuilderRun, KeystrokeStopsTheBuildAfterTheRowWhosePollFindsIt) {
+    const struct {
+        const char* script;  // as VGA_KEYS gives it
+        int rows_done;
+        long keyboard_calls;
+    } cases[] = {
+        // Waiting at the start: the diagonal and both bars, nothing of the pairs.
+        {"0:x", 1, 2},
+        // At the fifth poll: rows 0 to 3 are complete; the lower triangle stops below
+        // row 3, the upper right of column 3.
+        {"4:q", 4, 5},
+    };
     const int n = static_cast<int>(test_colors.size());
     const Table table = table_from_file(run(test_colors), n);
-    std::free(display_geometry.frame_buffer);
-    emupc::reset();
-    display_geometry = DisplayGeometry{};
-
-    emupc::queue_key('x');
-    EXPECT_EQ(run(test_colors), "10\r\n\r\n");
-    // The diagonal and both bars, nothing of the pairs.
-    EXPECT_EQ(differing_pixels(emupc::screen_picture().indexes, expected_picture(table, 1)), 0);
-    // One poll found it and the key wait took it: no second wait.
-    EXPECT_EQ(emupc::queued_keys(), 0u);
-    EXPECT_EQ(emupc::keyboard_calls(), 2);
-}
-
-TEST_F(BuilderRun, KeystrokeArrivingLaterStopsAfterItsRow) {
-    const int n = static_cast<int>(test_colors.size());
-    const Table table = table_from_file(run(test_colors), n);
-    std::free(display_geometry.frame_buffer);
-    emupc::reset();
-    display_geometry = DisplayGeometry{};
-
-    std::string why;
-    ASSERT_TRUE(emupc::set_key_script("4:q", &why)) << why;
-    EXPECT_EQ(run(test_colors), "10\r\n\r\n");
-    // Rows 0 to 3 are complete; the lower triangle stops below row 3, the upper right of
-    // column 3.
-    EXPECT_EQ(differing_pixels(emupc::screen_picture().indexes, expected_picture(table, 4)), 0);
-    EXPECT_EQ(emupc::queued_keys(), 0u);
-    EXPECT_EQ(emupc::keyboard_calls(), 5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        restart_machine();
+        std::string why;
+        ASSERT_TRUE(emupc::set_key_script(c.script, &why)) << why;
+        EXPECT_EQ(run(test_colors), "10\r\n\r\n");
+        EXPECT_EQ(differing_pixels(emupc::screen_picture().indexes, expected_picture(table, c.rows_done)), 0);
+        EXPECT_EQ(emupc::queued_keys(), 0u);
+        EXPECT_EQ(emupc::keyboard_calls(), c.keyboard_calls);
+    }
 }
 
 // A table that is not symmetric, and one whose diagonal is searched: every cell is
@@ -119,9 +114,7 @@ TEST_F(BuilderRun, EveryCellOfATableThatIsNotSymmetricIsShownInItsPlace) {
     const int n = static_cast<int>(test_colors.size());
     for (const bool searched_diagonal : {false, true}) {
         SCOPED_TRACE(searched_diagonal ? "subtract" : "ratio 25");
-        std::free(display_geometry.frame_buffer);
-        emupc::reset();
-        display_geometry = DisplayGeometry{};
+        restart_machine();
         if (searched_diagonal)
             builder_options.rules.mode = blend_subtract;
         else
@@ -131,9 +124,7 @@ TEST_F(BuilderRun, EveryCellOfATableThatIsNotSymmetricIsShownInItsPlace) {
         EXPECT_EQ(differing_pixels(emupc::screen_picture().indexes, expected_picture(table, n)), 0);
         if (searched_diagonal)
             continue;
-        std::free(display_geometry.frame_buffer);
-        emupc::reset();
-        display_geometry = DisplayGeometry{};
+        restart_machine();
         std::string why;
         ASSERT_TRUE(emupc::set_key_script("4:q", &why)) << why;
         run(test_colors);

@@ -3,8 +3,6 @@
 // not fit a palette, and what a stopped build leaves.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <cmath>
 
 #include "builder/blend_table_builder.h"
@@ -15,6 +13,7 @@
 #include "display/display_builder.h"
 #include "emupc/emupc_testing.h"
 #include "test_support.h"
+#include "tests/support/png_reader.h"
 
 namespace {
 
@@ -89,30 +88,6 @@ TEST(TableFormats, CArrayNames) {
         EXPECT_EQ(c_array_name(c.output), c.name) << c.output;
 }
 
-// The picture read back: its size, whether it is indexed, and its pixels as RGB.
-struct ReadPng {
-    int width = 0, height = 0;
-    bool indexed = false;
-    std::vector<std::uint8_t> rgb;
-};
-
-ReadPng read_png_file(std::FILE* file) {
-    std::rewind(file);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    ReadPng result;
-    if (!png_image_begin_read_from_stdio(&image, file))
-        return result;
-    result.indexed = (image.format & PNG_FORMAT_FLAG_COLORMAP) != 0;
-    image.format = PNG_FORMAT_RGB;
-    result.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, result.rgb.data(), 0, nullptr)) {
-        result.width = static_cast<int>(image.width);
-        result.height = static_cast<int>(image.height);
-    }
-    return result;
-}
-
 TEST(TableFormats, PngPixelColumnRowIsEntryRowColumn) {
     const SmallTable small;
     Palette palette{};
@@ -122,13 +97,14 @@ TEST(TableFormats, PngPixelColumnRowIsEntryRowColumn) {
     palette.colors[3] = {9, 9, 9};  // beyond N: not in the picture's palette
     std::FILE* out = std::tmpfile();
     ASSERT_EQ(write_png_table(&small.table, &palette, out), -1);
-    const ReadPng png = read_png_file(out);
+    const RgbImage png = decode_png(stream_contents(out));
     std::fclose(out);
     ASSERT_EQ(png.width, 3);
     ASSERT_EQ(png.height, 3);
-    EXPECT_TRUE(png.indexed);
+    ASSERT_EQ(png.storage, PngStorage::indexed);
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(png.indexes[static_cast<std::size_t>(r * 3 + c)], small.entries[r][c]) << r << " " << c;
             const PaletteColor colour = palette.colors[small.entries[r][c]];
             const std::uint8_t* got = &png.rgb[static_cast<std::size_t>(3 * (r * 3 + c))];
             EXPECT_EQ(got[0], (colour.red << 2) | (colour.red >> 4)) << r << " " << c;
@@ -149,31 +125,8 @@ TEST(TableFormats, FailedPngWriteIsQuiet) {
     std::fclose(full);
 }
 
-class OptionsBuild : public BuilderTest {
-protected:
-    void SetUp() override {
-        BuilderTest::SetUp();
-        init_display();
-    }
-
-    std::string build(const std::string& source, int* result = nullptr) {
-        std::FILE* in = stream_holding(source);
-        std::FILE* out = std::tmpfile();
-        const int built = build_blend_table(in, out);
-        if (result != nullptr)
-            *result = built;
-        const std::string bytes = stream_contents(out);
-        std::fclose(in);
-        std::fclose(out);
-        return bytes;
-    }
-
-    std::string reported_problem() {
-        testing::internal::CaptureStderr();
-        report_build_problem("p.txt", "p.map");
-        return testing::internal::GetCapturedStderr();
-    }
-};
+// Builds under options other than the defaults.
+class OptionsBuild : public BlendTableBuild {};
 
 // Greys 0, 63, 16 and 47 in DAC units.
 const std::string four_greys = "4\n0 0 0\n252 252 252\n64 64 64\n188 188 188\n";
@@ -219,8 +172,7 @@ TEST_F(OptionsBuild, RawFormatWritesTheTableAtTheEnd) {
 TEST_F(OptionsBuild, AStoppedBuildWritesNothingInTheOtherFormats) {
     for (const OutputFormat format : {OutputFormat::raw, OutputFormat::c, OutputFormat::png, OutputFormat::text}) {
         SCOPED_TRACE(static_cast<int>(format));
-        std::free(display_geometry.frame_buffer);
-        emupc::reset();
+        restart_machine();
         init_display();
         builder_options.format = format;
         emupc::queue_key('x');
@@ -259,7 +211,7 @@ TEST_F(OptionsBuild, OptionsThatDoNotFitThePaletteComputeNothing) {
         EXPECT_EQ(result, 0);
         EXPECT_TRUE(emupc::recorded_accesses().empty()) << "nothing reached the DAC or the screen";
         emupc::stop_recording();
-        EXPECT_EQ(reported_problem(), c.message);
+        EXPECT_EQ(reported_build_problem(), c.message);
     }
     // No colour, no choice to make: an exclusion is no problem then.
     builder_options = default_builder_options;

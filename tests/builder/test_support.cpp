@@ -1,12 +1,11 @@
 #include "test_support.h"
 
-#include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "builder/blend_table_builder.h"
+#include "builder/build_problem.h"
 #include "builder/builder_options.h"
+#include "display/display_builder.h"
 #include "emupc/emupc_testing.h"
 #include "mapdata/number_reader.h"
 
@@ -30,17 +29,6 @@ std::string stream_contents(std::FILE* stream) {
     for (int c = std::getc(stream); c != EOF; c = std::getc(stream))
         text.push_back(static_cast<char>(c));
     return text;
-}
-
-std::string file_contents(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void write_file(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 std::string source_palette_text(const std::vector<Color8>& colors) {
@@ -114,20 +102,31 @@ void BuilderTest::TearDown() {
     display_geometry = DisplayGeometry{};
 }
 
-ScratchDirectory::ScratchDirectory()
-    : directory([] {
-          std::string pattern = (std::filesystem::temp_directory_path() / "glazemix-test-XXXXXX").string();
-          return std::string(mkdtemp(pattern.data()));
-      }()) {}
-
-ScratchDirectory::~ScratchDirectory() {
-    std::filesystem::remove_all(directory);
+void BuilderTest::restart_machine() {
+    std::free(display_geometry.frame_buffer);
+    emupc::reset();
+    display_geometry = DisplayGeometry{};
 }
 
-std::vector<std::string> ScratchDirectory::names() const {
-    std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(directory))
-        found.push_back(entry.path().filename().string());
-    std::sort(found.begin(), found.end());
-    return found;
+void BlendTableBuild::SetUp() {
+    BuilderTest::SetUp();
+    init_display();
+}
+
+std::string BlendTableBuild::build(const std::string& source, int* result) {
+    std::FILE* in = stream_holding(source);
+    std::FILE* out = std::tmpfile();
+    const int built = build_blend_table(in, out);
+    if (result != nullptr)
+        *result = built;
+    const std::string written = stream_contents(out);
+    std::fclose(in);
+    std::fclose(out);
+    return written;
+}
+
+std::string reported_build_problem() {
+    testing::internal::CaptureStderr();
+    report_build_problem("p.txt", "p.map");
+    return testing::internal::GetCapturedStderr();
 }

@@ -1,5 +1,5 @@
 // What the builder's tests share: streams over strings, a fresh emulated PC and display
-// for every test, and a check of blend tables by their definition.
+// for every test, builds on streams, and a check of blend tables by their definition.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,13 +10,12 @@
 #include <vector>
 
 #include "display/display.h"
+#include "tests/support/files.h"
 
 // A temporary stream holding `text`, positioned at its start.
 std::FILE* stream_holding(const std::string& text);
 // Everything written to `stream` so far.
 std::string stream_contents(std::FILE* stream);
-std::string file_contents(const std::string& path);
-void write_file(const std::string& path, const std::string& text);
 
 // A palette given as 8-bit components, the way a source palette file lists them.
 struct Color8 {
@@ -41,17 +40,21 @@ class BuilderTest : public testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The PC powered on and the display layer as at program start once more, for another
+    // run in the same test; the options stay as they are.
+    void restart_machine();
 };
 
-// A directory of its own for a test, removed with everything in it afterwards.
-class ScratchDirectory {
-public:
-    ScratchDirectory();
-    ~ScratchDirectory();
-    std::string path(const std::string& name) const { return directory + "/" + name; }
-    std::vector<std::string> names() const;
-    const std::string directory;
+// One build in-process on streams, the display layer initialised first as glazemix does.
+class BlendTableBuild : public BuilderTest {
+protected:
+    void SetUp() override;
+    // Builds from a stream holding `source`; what the build wrote, its result in *result.
+    std::string build(const std::string& source, int* result = nullptr);
 };
+
+// What report_build_problem tells for the palette "p.txt" and the output "p.map".
+std::string reported_build_problem();
 
 // Asymmetric and many-coloured: every channel differs from the others in every entry,
 // so a swapped channel, row or column shows.

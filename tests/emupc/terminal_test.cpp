@@ -1,23 +1,21 @@
 // The terminal as the keyboard: the probe runs on a pseudo-terminal of its own,
 // as the foreground job (or, in one test, in the background) of a new session.
-#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -28,56 +26,26 @@ protected:
         ASSERT_EQ(tcgetattr(slave, &initial), 0);
         ASSERT_TRUE(initial.c_lflag & ICANON);
         ASSERT_TRUE(initial.c_lflag & ECHO);
-        out_path = ::testing::TempDir() + "emupc_terminal_out_" + std::to_string(getpid());
     }
     void TearDown() override {
         close(master);
         if (slave >= 0) close(slave);
-        std::remove(out_path.c_str());
-        std::remove((out_path + ".marker").c_str());
-        std::remove((out_path + ".err").c_str());
     }
 
     // Starts the probe with the pseudo-terminal as its controlling terminal and
     // standard input; `background` puts it in a process group of its own.
     // `settings` is the probe's environment; `error_to_terminal` gives it the
-    // pseudo-terminal as standard error too (else a file beside its output).
+    // pseudo-terminal as standard error too (else it is captured).
     void start(const char* actions, bool background = false, std::vector<std::string> settings = {},
                bool error_to_terminal = false) {
-        std::vector<char*> envp;
-        for (std::string& setting : settings) envp.push_back(setting.data());
-        envp.push_back(nullptr);
-        child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            setsid();
-            ioctl(slave, TIOCSCTTY, 0);
-            dup2(slave, 0);
-            const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, 1);
-            if (error_to_terminal) {
-                dup2(slave, 2);
-            } else {
-                const int err = open((out_path + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-                dup2(err, 2);
-            }
-            std::string marker = out_path + ".marker";
-            char* argv[] = {const_cast<char*>(EMUPC_PROBE_PATH), marker.data(), const_cast<char*>(actions), nullptr};
-            if (background) {
-                const pid_t job = fork();
-                if (job == 0) {
-                    setpgid(0, 0);
-                    execve(EMUPC_PROBE_PATH, argv, envp.data());
-                    _exit(127);
-                }
-                int status = 0;
-                waitpid(job, &status, WUNTRACED);
-                if (WIFSTOPPED(status)) kill(job, SIGKILL);
-                _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 100);
-            }
-            execve(EMUPC_PROBE_PATH, argv, envp.data());
-            _exit(127);
-        }
+        ChildLaunch probe;
+        probe.arguments = {EMUPC_PROBE_PATH, marker(), actions};
+        probe.environment = std::move(settings);
+        probe.terminal = ttyname(slave);
+        probe.background = background;
+        probe.input.kind = Stream::terminal;
+        if (error_to_terminal) probe.errors.kind = Stream::terminal;
+        child = start_child(probe);
         close(slave);
         slave = -1;
     }
@@ -92,16 +60,11 @@ protected:
         return false;
     }
 
-    int wait_for_child() const {
-        int status = 0;
-        for (int i = 0; i < 500; ++i) {
-            if (waitpid(child, &status, WNOHANG) == child) return status;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        ADD_FAILURE() << "the probe did not end";
-        return status;
+    // The probe's end, waited for a few seconds at the most.
+    ChildEnd wait_for_child() {
+        ChildEnd end = finish_child(child, std::chrono::seconds(5));
+        EXPECT_FALSE(end.killed_at_deadline) << "the probe did not end";
+        return end;
     }
 
     void expect_settings_restored() const {
@@ -111,15 +74,8 @@ protected:
         EXPECT_EQ(now.c_iflag, initial.c_iflag);
     }
 
-    static std::string file_text(const std::string& path) {
-        std::ifstream file(path);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-    std::string output() const { return file_text(out_path); }
-    std::string error_file() const { return file_text(out_path + ".err"); }
-    bool marker_there() const { return access((out_path + ".marker").c_str(), F_OK) == 0; }
+    std::string marker() const { return scratch.path("marker"); }
+    bool marker_there() const { return access(marker().c_str(), F_OK) == 0; }
 
     // What the probe has written to the terminal so far, waited for until it
     // contains `wanted` (or a few seconds have passed).
@@ -142,11 +98,11 @@ protected:
         ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     }
 
+    ScratchDirectory scratch;
     int master = -1;
     int slave = -1;
     termios initial{};
-    pid_t child = -1;
-    std::string out_path;
+    Child child;
     std::string terminal_text;
 };
 
@@ -154,10 +110,10 @@ TEST_F(Terminal, KeystrokeArrivesWithoutEnterAndSettingsComeBackAtExit) {
     start("pr");
     ASSERT_TRUE(wait_for_raw_mode());
     ASSERT_EQ(write(master, "k", 1), 1);
-    const int status = wait_for_child();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(output(), "pending 0\nread 107\n");
+    const ChildEnd end = wait_for_child();
+    ASSERT_NE(end.status, -1) << describe(end);
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(end.output, "pending 0\nread 107\n");
     expect_settings_restored();
 }
 
@@ -165,27 +121,27 @@ TEST_F(Terminal, EnterGivesCarriageReturn) {
     start("r");
     ASSERT_TRUE(wait_for_raw_mode());
     ASSERT_EQ(write(master, "\r", 1), 1);
-    const int status = wait_for_child();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(output(), "read 13\n");
+    const ChildEnd end = wait_for_child();
+    ASSERT_NE(end.status, -1) << describe(end);
+    EXPECT_EQ(end.output, "read 13\n");
 }
 
 TEST_F(Terminal, CtrlCEndsTheProgramWithSettingsRestored) {
     start("r");
     ASSERT_TRUE(wait_for_raw_mode());
     ASSERT_EQ(write(master, "\x03", 1), 1);
-    const int status = wait_for_child();
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    const ChildEnd end = wait_for_child();
+    ASSERT_NE(end.signal, 0) << describe(end);
+    EXPECT_EQ(end.signal, SIGINT);
     expect_settings_restored();
 }
 
 TEST_F(Terminal, BackgroundJobGetsNoKeystrokesAndLeavesTheTerminalAlone) {
     start("prr", true);
-    const int status = wait_for_child();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "100: the job was stopped";
-    EXPECT_EQ(output(), "pending 0\nread 0\nread 0\n");
+    const ChildEnd end = wait_for_child();
+    ASSERT_NE(end.status, -1) << describe(end);
+    EXPECT_EQ(end.status, 0) << "100: the job was stopped";
+    EXPECT_EQ(end.output, "pending 0\nread 0\nread 0\n");
     expect_settings_restored();
 }
 
@@ -206,11 +162,10 @@ TEST_F(Terminal, EndingSignalsRestoreTheSettingsAndEndTheProgramByTheSignal) {
         renew_terminal();
         start("r");
         ASSERT_TRUE(wait_for_raw_mode()) << strsignal(number);
-        kill(child, number);
-        const int status = wait_for_child();
-        const bool sanitizer_report = sanitizer_takes_sigsegv && number == SIGSEGV && WIFEXITED(status);
-        EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == number) || sanitizer_report)
-            << strsignal(number) << ": status " << status;
+        kill(child.pid, number);
+        const ChildEnd end = wait_for_child();
+        const bool sanitizer_report = sanitizer_takes_sigsegv && number == SIGSEGV && end.status != -1;
+        EXPECT_TRUE(end.signal == number || sanitizer_report) << strsignal(number) << ": " << describe(end);
         expect_settings_restored();
     }
 }
@@ -223,9 +178,9 @@ TEST_F(Terminal, ProgramHandlerChainsToTheEmulatedPcs) {
         start("hr");
         ASSERT_TRUE(wait_for_raw_mode());
         ASSERT_TRUE(marker_there());
-        kill(child, number);
-        const int status = wait_for_child();
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << strsignal(number) << ": status " << status;
+        kill(child.pid, number);
+        const ChildEnd end = wait_for_child();
+        EXPECT_EQ(end.signal, number) << strsignal(number) << ": " << describe(end);
         EXPECT_FALSE(marker_there()) << "the program's cleanup ran";
         expect_settings_restored();
     }
@@ -241,11 +196,11 @@ TEST_F(Terminal, WaitForAKeyWithoutWindowIsToldOnce) {
         ASSERT_TRUE(wait_for_raw_mode());
         EXPECT_NE(terminal_output(line).find(line), std::string::npos) << actions;
         ASSERT_EQ(write(master, "ab", 2), 2);
-        const int status = wait_for_child();
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << actions;
+        const ChildEnd end = wait_for_child();
+        EXPECT_EQ(end.status, 0) << actions;
         const std::string shown = terminal_output("\n" + line);
         EXPECT_EQ(shown.find(line), shown.rfind(line)) << actions << ": once only";
-        EXPECT_NE(output().find("read 97"), std::string::npos) << actions;
+        EXPECT_NE(end.output.find("read 97"), std::string::npos) << actions;
     }
 }
 
@@ -254,15 +209,15 @@ TEST_F(Terminal, NoWordOfTheWaitWhenStandardErrorIsAFileOrKeysAreScripted) {
     start("r", false, {"VGA_VIDEO=headless"});
     ASSERT_TRUE(wait_for_raw_mode());
     ASSERT_EQ(write(master, "k", 1), 1);
-    int status = wait_for_child();
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(error_file(), "");
+    const ChildEnd to_file = wait_for_child();
+    EXPECT_NE(to_file.status, -1) << describe(to_file);
+    EXPECT_EQ(to_file.errors, "");
 
     renew_terminal();
     start("pr", false, {"VGA_VIDEO=headless", "VGA_KEYS=2:k"}, true);
-    status = wait_for_child();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(output(), "pending 0\nread 107\n");
+    const ChildEnd scripted = wait_for_child();
+    EXPECT_EQ(scripted.status, 0);
+    EXPECT_EQ(scripted.output, "pending 0\nread 107\n");
     EXPECT_EQ(terminal_output("waiting"), "");
 }
 

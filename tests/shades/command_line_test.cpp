@@ -80,7 +80,7 @@ TEST_P(MistakeTest, IsOneLineOnStandardErrorAndTouchesNothing) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, with_paths(GetParam().message));
-    EXPECT_EQ(file_bytes(path("out.map")), "keep me");
+    EXPECT_EQ(file_contents(path("out.map")), "keep me");
 }
 
 INSTANTIATE_TEST_SUITE_P(Mistakes, MistakeTest, testing::ValuesIn(mistakes),
@@ -118,8 +118,8 @@ TEST_F(CommandLineTest, AFailedWriteLeavesTheOldOutput) {
 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "shademaps: " + path("out.map") + ": couldn't write: File too large.\n");
-    EXPECT_EQ(file_bytes(path("out.map")), "keep me");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory), {}), 2) << "the palette and the output";
+    EXPECT_EQ(file_contents(path("out.map")), "keep me");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.directory), {}), 2) << "the palette and the output";
 }
 
 TEST_F(CommandLineTest, HelpAndVersionGoToStandardOutput) {
@@ -144,7 +144,7 @@ TEST_F(CommandLineTest, PaletteOptionsAndWarningsAreGlazemixs) {
     const Outcome chosen = run_shademaps({"--palette=1", "--levels=1", path("two.raw"), path("out.map")});
     EXPECT_EQ(chosen.status, 0) << chosen.err;
     // 256 colours, one map, then palette 1's first colour in DAC units.
-    EXPECT_EQ(file_bytes(path("out.map")).substr(0, 20), "256\r\n1\r\n\r\n63 0 0\r\n0 ");
+    EXPECT_EQ(file_contents(path("out.map")).substr(0, 20), "256\r\n1\r\n\r\n63 0 0\r\n0 ");
 
     write_file(path("short.txt"), "2\n10 20 30\n");
     const Outcome warned = run_shademaps({"--levels=1", path("short.txt"), path("out.map")});
@@ -160,23 +160,23 @@ TEST_F(CommandLineTest, TwoDashesEndTheOptions) {
     const Outcome run = run_shademaps({"--levels=2", "--", path("-pal.txt"), path("-out.map")});
 
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(file_bytes(path("-out.map")).substr(0, 6), "7\r\n2\r\n");
+    EXPECT_EQ(file_contents(path("-out.map")).substr(0, 6), "7\r\n2\r\n");
 }
 
 TEST_F(CommandLineTest, TheProgramWritesPaletteMapInTheCurrentDirectoryAndSaysNothing) {
     write_palette(asymmetric_colors);
 
-    const Outcome made = run_program(SHADEMAPS_PROGRAM, directory, "pal.txt");
+    const Outcome made = run_program(SHADEMAPS_PROGRAM, scratch.directory, {"pal.txt"});
     EXPECT_EQ(made.status, 0);
     EXPECT_EQ(made.out, "");
     EXPECT_EQ(made.err, "");
-    EXPECT_EQ(file_bytes(path("PALETTE.MAP")).substr(0, 7), "7\r\n32\r\n");
+    EXPECT_EQ(file_contents(path("PALETTE.MAP")).substr(0, 7), "7\r\n32\r\n");
 
-    const Outcome refused = run_program(SHADEMAPS_PROGRAM, directory, "--format=gif pal.txt");
+    const Outcome refused = run_program(SHADEMAPS_PROGRAM, scratch.directory, {"--format=gif", "pal.txt"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, "shademaps: --format: 'gif' is not text, raw or palette-data.\n");
 
-    const Outcome version = run_program(SHADEMAPS_PROGRAM, directory, "--version");
+    const Outcome version = run_program(SHADEMAPS_PROGRAM, scratch.directory, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "shademaps " GLAZEMIX_VERSION "\n");
 }

@@ -25,7 +25,7 @@ constexpr std::size_t blend_table_bytes = 256 * 256;
 
 // glazemix's blend table of the palette file `palette_path`, read from the file it writes.
 std::vector<std::vector<int>> glazemix_table(const std::string& directory, const std::string& palette_path, int n) {
-    const Outcome run = run_program(GLAZEMIX_PROGRAM, directory, "'" + palette_path + "' GLAZEMIX.MAP");
+    const Outcome run = run_program(GLAZEMIX_PROGRAM, directory, {palette_path, "GLAZEMIX.MAP"});
     EXPECT_EQ(run.status, 255) << run.err;
     std::FILE* file = std::fopen((directory + "/GLAZEMIX.MAP").c_str(), "r");
     std::vector<std::vector<int>> table(static_cast<std::size_t>(n), std::vector<int>(static_cast<std::size_t>(n), -1));
@@ -57,7 +57,7 @@ TEST_F(FormatsTest, TextIsCountsColoursThenMapsOfTheColourCount) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
     // Map 1: white halved is (31, 31, 31), 93 from black and 96 from white.
-    EXPECT_EQ(file_bytes(path("out.map")), "2\r\n2\r\n\r\n0 0 0\r\n63 63 63\r\n\r\n0 1\r\n\r\n0 0\r\n");
+    EXPECT_EQ(file_contents(path("out.map")), "2\r\n2\r\n\r\n0 0 0\r\n63 63 63\r\n\r\n0 1\r\n\r\n0 0\r\n");
 }
 
 TEST_F(FormatsTest, TextReadsBackThroughMapviewsLoader) {
@@ -97,7 +97,7 @@ TEST_F(FormatsTest, RawIsTheMapsOf256BytesWithTheShortPalettePadded) {
 
     ASSERT_EQ(run_shademaps({"--format=raw", "--levels=3", "--to=#FF8000", palette, path("out.lmp")}).status, 0);
 
-    const std::string bytes = file_bytes(path("out.lmp"));
+    const std::string bytes = file_contents(path("out.lmp"));
     ASSERT_EQ(bytes.size(), 3 * map_bytes);
     const Palette dac = dac_palette(asymmetric_colors);
     for (int k = 0; k < 3; ++k) {
@@ -118,7 +118,7 @@ TEST_P(PaletteDataTest, HoldsPaletteCountMapsAndGlazemixsBlendTable) {
                   .status,
               0);
 
-    const std::string bytes = file_bytes(path("out.dat"));
+    const std::string bytes = file_contents(path("out.dat"));
     ASSERT_EQ(bytes.size(), palette_bytes + count_bytes + levels * map_bytes + blend_table_bytes);
     const Palette dac = dac_palette(asymmetric_colors);
     // The palette in DAC units, black from the colour count on.
@@ -136,7 +136,7 @@ TEST_P(PaletteDataTest, HoldsPaletteCountMapsAndGlazemixsBlendTable) {
     // The blend table: glazemix's for the seven colours; pairs with a padded index mix its
     // black and take the nearest of the seven; the diagonal is every index itself.
     const std::size_t table_start = maps_start + levels * map_bytes;
-    const std::vector<std::vector<int>> glazemix = glazemix_table(directory, palette, count);
+    const std::vector<std::vector<int>> glazemix = glazemix_table(scratch.directory, palette, count);
     for (int r = 0; r < 256; ++r) {
         for (int c = 0; c < 256; ++c) {
             const int entry = byte_at(bytes, table_start + r * 256 + c);
@@ -165,11 +165,11 @@ TEST_F(FormatsTest, PaletteDataOfAFullPaletteHoldsGlazemixsWholeTable) {
 
     ASSERT_EQ(run_shademaps({"--format=palette-data", palette, path("out.dat")}).status, 0);
 
-    const std::string bytes = file_bytes(path("out.dat"));
+    const std::string bytes = file_contents(path("out.dat"));
     const std::size_t table_start = palette_bytes + count_bytes + 32 * map_bytes;
     ASSERT_EQ(bytes.size(), table_start + blend_table_bytes);
     EXPECT_EQ(byte_at(bytes, palette_bytes), 32);
-    const std::vector<std::vector<int>> glazemix = glazemix_table(directory, palette, 256);
+    const std::vector<std::vector<int>> glazemix = glazemix_table(scratch.directory, palette, 256);
     for (int r = 0; r < 256; ++r)
         for (int c = 0; c < 256; ++c)
             ASSERT_EQ(byte_at(bytes, table_start + r * 256 + c), glazemix[r][c]) << "[" << r << "][" << c << "]";

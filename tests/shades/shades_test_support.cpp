@@ -1,14 +1,9 @@
 #include "shades_test_support.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "shades/run_sequence.h"
+#include "tests/support/child_process.h"
 
 const std::vector<Color8> asymmetric_colors = {
     {250, 30, 100}, {20, 200, 60}, {90, 10, 230}, {160, 120, 40}, {40, 80, 180}, {20, 200, 60}, {230, 220, 10},
@@ -69,40 +64,16 @@ Outcome run_shademaps(const std::vector<std::string>& arguments) {
     return outcome;
 }
 
-Outcome run_program(const std::string& program, const std::string& directory, const std::string& command) {
-    const std::string out = directory + "/.stdout", err = directory + "/.stderr";
-    const std::string line = "cd '" + directory + "' && env -u VGA_KEYS -u VGA_TRACE -u VGA_SCREENSHOT VGA_VIDEO=headless '" +
-                             program + "' " + command +
-                             " </dev/null >'" + out + "' 2>'" + err + "'";
-    const int status = std::system(line.c_str());
-    Outcome outcome;
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.out = file_bytes(out);
-    outcome.err = file_bytes(err);
-    std::filesystem::remove(out);
-    std::filesystem::remove(err);
-    return outcome;
-}
-
-std::string file_bytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-void ShadesTest::SetUp() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "shades-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory = pattern;
-}
-
-void ShadesTest::TearDown() {
-    std::filesystem::remove_all(directory);
+Outcome run_program(const std::string& program, const std::string& directory,
+                    const std::vector<std::string>& arguments) {
+    ChildLaunch launch;
+    launch.arguments = {program};
+    launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
+    launch.environment = own_environment("VGA_");
+    launch.environment.push_back("VGA_VIDEO=headless");
+    launch.directory = directory;
+    const ChildEnd end = run_child(launch);
+    return {end.status, end.output, end.errors};
 }
 
 std::string ShadesTest::write_palette(const std::vector<Color8>& colors, const std::string& name) const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mapdata/map_types.h"
+#include "tests/support/files.h"
 
 struct Color8 {
     int red, green, blue;
@@ -38,21 +39,16 @@ struct Outcome {
 // shademaps' entry called in-process with `arguments`, its standard output and error
 // captured.
 Outcome run_shademaps(const std::vector<std::string>& arguments);
-// A built program run by the shell in `directory`, standard input /dev/null, headless
-// and without the test's other VGA_* settings; `command` is the rest of the command line
-// after the program's path.
-Outcome run_program(const std::string& program, const std::string& directory, const std::string& command);
-
-std::string file_bytes(const std::string& path);
-void write_file(const std::string& path, const std::string& bytes);
+// A built program run in `directory` with `arguments`, standard input /dev/null,
+// headless and without the test's other VGA_* settings.
+Outcome run_program(const std::string& program, const std::string& directory,
+                    const std::vector<std::string>& arguments);
 
 class ShadesTest : public testing::Test {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-    std::string path(const std::string& name) const { return directory + "/" + name; }
+    std::string path(const std::string& name) const { return scratch.path(name); }
     // The palette file of `colors` in the scratch directory; its path.
     std::string write_palette(const std::vector<Color8>& colors, const std::string& name = "pal.txt") const;
 
-    std::string directory;
+    ScratchDirectory scratch;
 };

@@ -183,7 +183,7 @@ TEST_P(BrokenMapFilesTest, RunEndsNormallyWithEverythingReleased) {
     EXPECT_EQ(errors, GetParam().message);
 
     // The program itself: the same messages, exit status 255, nothing on standard output.
-    const ProcessResult run = run_mapview_process("2");
+    const ChildEnd run = run_mapview_process("2");
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.errors, errors);

@@ -2,15 +2,12 @@
 // the screen left in a PNG, nothing on standard output, exit status 255.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "emupc/emupc_testing.h"
+#include "tests/support/png_reader.h"
 #include "viewer_test_support.h"
 
 namespace {
@@ -19,32 +16,6 @@ using HeadlessRunTest = ViewerTest;
 
 constexpr int screen_width = 320;
 constexpr int screen_height = 200;
-
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;
-};
-
-Image read_png(const char* name) {
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    Image image;
-    if (!png_image_begin_read_from_file(&png, name)) {
-        ADD_FAILURE() << name << ": " << png.message;
-        return image;
-    }
-    png.format = PNG_FORMAT_RGB;
-    image.rgb.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr)) {
-        ADD_FAILURE() << name << ": " << png.message;
-        return image;
-    }
-    image.width = static_cast<int>(png.width);
-    image.height = static_cast<int>(png.height);
-    return image;
-}
 
 // What the screen shows for this file, worked out from its numbers alone: the DAC keeps
 // six bits of each palette number, the display side widens them to eight.
@@ -83,12 +54,12 @@ TEST_P(DrawingRunTest, ScreenShowsTheMapsInTheFilesPalette) {
     write_file("PALETTE.MAP", to_text(file));
     write_blend_table(GetParam());
 
-    const ProcessResult run = run_mapview_process("3");
+    const ChildEnd run = run_mapview_process("3");
 
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.errors, "");
-    const Image screen = read_png("out.png");
+    const RgbImage screen = read_png("out.png");
     EXPECT_EQ(screen.width, screen_width);
     EXPECT_EQ(screen.height, screen_height);
     EXPECT_TRUE(screen.rgb == expected_picture(file, true)) << "the picture differs";
@@ -102,7 +73,7 @@ TEST_F(HeadlessRunTest, KeystrokeWaitingAtStartPresentsNoFrame) {
     const ShadeMapFile file = many_colored_file(64, 20);
     write_file("PALETTE.MAP", to_text(file));
 
-    const ProcessResult run = run_mapview_process("0");
+    const ChildEnd run = run_mapview_process("0");
 
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.output, "");
@@ -114,7 +85,7 @@ TEST_F(HeadlessRunTest, KeystrokeWaitingAtStartPresentsNoFrame) {
 TEST_F(HeadlessRunTest, WithoutPaletteMapTheScreenIsBlackAndTheFileIsSaidToBeMissing) {
     write_blend_table(16);
 
-    const ProcessResult run = run_mapview_process("3");
+    const ChildEnd run = run_mapview_process("3");
 
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.output, "");
@@ -125,7 +96,7 @@ TEST_F(HeadlessRunTest, WithoutPaletteMapTheScreenIsBlackAndTheFileIsSaidToBeMis
 TEST_F(HeadlessRunTest, RefusedFileGivesOneLineOnStandardError) {
     write_file("PALETTE.MAP", "300 2\n1 2 3\n");
 
-    const ProcessResult run = run_mapview_process("3");
+    const ChildEnd run = run_mapview_process("3");
 
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.output, "");

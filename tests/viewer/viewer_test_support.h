@@ -1,5 +1,5 @@
-// What the viewer's tests share: a fresh emulated PC and a fresh temporary directory as
-// the current directory for every test, with all map data and the frame buffer released
+// What the viewer's tests share: a fresh emulated PC and a scratch directory as the
+// current directory for every test, with all map data and the frame buffer released
 // at its end, and writers of the two map files.
 #pragma once
 
@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
 
 // The numbers of a "PALETTE.MAP", as the test means them; to_text lays them out.
 struct ShadeMapFile {
@@ -24,21 +27,13 @@ std::string to_text(const ShadeMapFile& file);
 // entries all differ from their neighbours'; entry 0 of the palette is not black either.
 ShadeMapFile many_colored_file(int colors, int maps);
 
-void write_file(const std::string& name, const std::string& text);
 // A complete "GLAZEMIX.MAP" of size n whose entry [r][c] is (r * 7 + c) % n.
 void write_blend_table(int n);
-
-// What a run of the built mapview gave.
-struct ProcessResult {
-    int status = -1;  // exit status, or -1 when it did not exit
-    std::string output;
-    std::string errors;
-};
 
 // Runs the built mapview in the current directory with `arguments`, headless, with
 // keystrokes from the script `keys`, standard input at its end and the screen left in
 // "out.png"; the accesses to the emulated PC traced in "trace.txt".
-ProcessResult run_mapview_process(const std::string& keys, const std::vector<std::string>& arguments = {});
+ChildEnd run_mapview_process(const std::string& keys, const std::vector<std::string>& arguments = {});
 
 // Messages the map loaders noted, as report_map_problems prints them.
 std::string reported_map_problems();
@@ -48,7 +43,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    std::filesystem::path directory;
+    ScratchDirectory scratch;
 
 private:
     std::filesystem::path previous_directory;

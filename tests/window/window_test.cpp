@@ -3,10 +3,8 @@
 // closing it ends the program as Ctrl-Break does. Also the start-up check of
 // VGA_VIDEO=window and the promise that a headless run never loads SDL.
 #include <fcntl.h>
-#include <png.h>
-#include <signal.h>
 #include <pty.h>
-#include <sys/wait.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,13 +15,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "tests/window/processes.h"
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
+#include "tests/support/png_reader.h"
 #include "tests/window/x_display.h"
 
 using namespace std::chrono_literals;
@@ -51,28 +50,9 @@ std::string title_of(const Program& program) { return std::string(program.name) 
 // A display that names no X server, for runs where no window can open.
 const std::vector<std::string> dead_display = {"DISPLAY=:65000"};
 
-RgbPicture read_png(const std::string& path) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    RgbPicture picture;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) {
-        ADD_FAILURE() << path << ": " << png.message;
-        return picture;
-    }
-    png.format = PNG_FORMAT_RGB;
-    picture.rgb.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, picture.rgb.data(), 0, nullptr)) {
-        ADD_FAILURE() << path << ": " << png.message;
-        return picture;
-    }
-    picture.width = static_cast<int>(png.width);
-    picture.height = static_cast<int>(png.height);
-    return picture;
-}
-
 // Where the grabbed window differs from the picture scaled up by `scale`, as a
 // message; "" when every pixel of every scale x scale block matches.
-std::string scaled_difference(const RgbPicture& window, const RgbPicture& picture, int scale) {
+std::string scaled_difference(const RgbImage& window, const RgbImage& picture, int scale) {
     if (window.width != picture.width * scale || window.height != picture.height * scale)
         return "window is " + std::to_string(window.width) + " x " + std::to_string(window.height) + ", not " +
                std::to_string(scale) + " x the " + std::to_string(picture.width) + " x " +
@@ -90,10 +70,6 @@ std::string scaled_difference(const RgbPicture& window, const RgbPicture& pictur
         }
     }
     return "";
-}
-
-void write_text(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 // 97 colours that all differ, in 8-bit units, for the builder.
@@ -119,35 +95,14 @@ std::string many_colored_shade_maps() {
     return text;
 }
 
-bool killed_by_sigint(const std::optional<int>& status) {
-    return status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGINT;
-}
-
-bool ended_with(const std::optional<int>& status, int code) {
-    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
-}
-
-std::string describe(const std::optional<int>& status) {
-    if (!status) return "still running at the deadline";
-    if (WIFEXITED(*status)) return "exit status " + std::to_string(WEXITSTATUS(*status));
-    if (WIFSIGNALED(*status)) return "killed by signal " + std::to_string(WTERMSIG(*status));
-    return "wait status " + std::to_string(*status);
-}
-
 // A fresh directory with the programs' inputs for every test.
 class WindowTest : public testing::Test {
 protected:
     void SetUp() override {
         if (!WINDOW_SUPPORT) GTEST_SKIP() << "this build has no window support (SDL2's headers were not found)";
-        std::string pattern = (std::filesystem::temp_directory_path() / "window_test_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory = pattern;
-        write_text(directory / "palette.txt", many_colored_palette());
-        write_text(directory / "PALETTE.MAP", many_colored_shade_maps());
-        write_text(directory / "GLAZEMIX.MAP", "2\r\n\r\n\r\n\r\n0\r\n1\r\n1\r\n1\r\n");
-    }
-    void TearDown() override {
-        if (!directory.empty()) std::filesystem::remove_all(directory);
+        write_file(path("palette.txt"), many_colored_palette());
+        write_file(path("PALETTE.MAP"), many_colored_shade_maps());
+        write_file(path("GLAZEMIX.MAP"), "2\r\n\r\n\r\n\r\n0\r\n1\r\n1\r\n1\r\n");
     }
 
     // The program in the test's directory, with `settings` and a PATH as its
@@ -155,33 +110,30 @@ protected:
     // system's graphics and bus libraries that SDL brings in leave blocks at
     // exit, some in libraries already unloaded (the builder's and viewer's own
     // suites check the programs for leaks).
-    Launch launch(const Program& program, std::vector<std::string> settings) const {
-        Launch result;
+    ChildLaunch launch(const Program& program, std::vector<std::string> settings) const {
+        ChildLaunch result;
         result.arguments = {program.path};
         if (program.builder) {
-            result.arguments.push_back((directory / "palette.txt").string());
-            result.arguments.push_back((directory / "out.map").string());
+            result.arguments.push_back(path("palette.txt"));
+            result.arguments.push_back(path("out.map"));
         }
         settings.push_back("PATH=/usr/bin:/bin");
         settings.push_back("ASAN_OPTIONS=detect_leaks=0");
         result.environment = settings;
-        result.directory = directory.string();
-        result.output_path = (directory / "stdout.txt").string();
-        result.error_path = (directory / "stderr.txt").string();
+        result.directory = scratch.directory;
         return result;
     }
 
     // Runs the program to its end.
-    std::optional<int> run(const Program& program, const std::vector<std::string>& settings) const {
-        const pid_t pid = start_process(launch(program, settings));
-        EXPECT_GT(pid, 0) << program.path;
-        return pid > 0 ? wait_for_exit(pid, run_timeout) : std::nullopt;
+    ChildEnd run(const Program& program, const std::vector<std::string>& settings) const {
+        return run_child(launch(program, settings), run_timeout);
     }
 
-    std::string file(const char* name) const { return read_whole_file((directory / name).string()); }
-    bool exists(const char* name) const { return std::filesystem::exists(directory / name); }
+    std::string path(const std::string& name) const { return scratch.path(name); }
+    std::string file(const char* name) const { return file_contents(path(name)); }
+    bool exists(const char* name) const { return std::filesystem::exists(path(name)); }
 
-    std::filesystem::path directory;
+    ScratchDirectory scratch;
 };
 
 TEST_F(WindowTest, WindowThatCannotOpenIsRefusedAtStartUp) {
@@ -196,20 +148,20 @@ TEST_F(WindowTest, WindowThatCannotOpenIsRefusedAtStartUp) {
     for (const Case& c : cases) {
         std::vector<std::string> settings = c.settings;
         settings.push_back("VGA_VIDEO=window");
-        const std::optional<int> status = run(glazemix, settings);
-        EXPECT_TRUE(ended_with(status, 1)) << describe(status);
-        EXPECT_EQ(file("stderr.txt"), c.line);
-        EXPECT_EQ(file("stdout.txt"), "");
+        const ChildEnd end = run(glazemix, settings);
+        EXPECT_EQ(end.status, 1) << describe(end);
+        EXPECT_EQ(end.errors, c.line);
+        EXPECT_EQ(end.output, "");
         EXPECT_FALSE(exists("out.map")) << "refused before the program opened its files";
     }
 }
 
 TEST_F(WindowTest, UnsetFallsBackToHeadlessWhenNoWindowOpens) {
     std::vector<std::string> settings = dead_display;
-    settings.push_back("VGA_SCREENSHOT=" + (directory / "shot.png").string());
-    const std::optional<int> status = run(glazemix, settings);
-    EXPECT_TRUE(ended_with(status, run_status)) << describe(status) << "; " << file("stderr.txt");
-    EXPECT_EQ(read_png((directory / "shot.png").string()).width, 360);
+    settings.push_back("VGA_SCREENSHOT=" + path("shot.png"));
+    const ChildEnd end = run(glazemix, settings);
+    EXPECT_EQ(end.status, run_status) << describe(end) << "; " << end.errors;
+    EXPECT_EQ(read_png(path("shot.png")).width, 360);
     EXPECT_FALSE(file("out.map").empty());
 }
 
@@ -228,8 +180,7 @@ TEST_F(WindowTest, HeadlessRunsNeverLoadSdl) {
     for (const Case& c : cases) {
         std::vector<std::string> settings = c.settings;
         settings.push_back("LD_DEBUG=files");
-        run(glazemix, settings);
-        const bool loaded = file("stderr.txt").find("libSDL2") != std::string::npos;
+        const bool loaded = run(glazemix, settings).errors.find("libSDL2") != std::string::npos;
         EXPECT_EQ(loaded, c.loads_sdl) << testing::PrintToString(c.settings);
     }
 }
@@ -257,17 +208,17 @@ protected:
     }
 
     // Starts the program in a window and waits for the window to appear.
-    pid_t start_in_window(const Program& program, const std::vector<std::string>& arguments, std::string* window,
+    Child start_in_window(const Program& program, const std::vector<std::string>& arguments, std::string* window,
                           const std::vector<std::string>& more_settings = {}) const {
         std::vector<std::string> settings = display->environment();
         settings.insert(settings.end(), more_settings.begin(), more_settings.end());
         settings.push_back("VGA_VIDEO=window");
-        settings.push_back("VGA_SCREENSHOT=" + (directory / "shot.png").string());
-        Launch started = launch(program, settings);
+        settings.push_back("VGA_SCREENSHOT=" + path("shot.png"));
+        ChildLaunch started = launch(program, settings);
         started.arguments.insert(started.arguments.end(), arguments.begin(), arguments.end());
-        const pid_t pid = start_process(started);
-        if (pid > 0) *window = display->wait_for_window(title_of(program));
-        return pid;
+        const Child child = start_child(started);
+        if (child.pid > 0) *window = display->wait_for_window(title_of(program));
+        return child;
     }
 
     static inline VirtualDisplay* display = nullptr;
@@ -296,13 +247,13 @@ TEST_F(OnDisplay, KeyPressesAreDosKeystrokes) {
     }
     actions += "t";
     std::string window;
-    const pid_t pid = start_in_window(probe, {(directory / "marker").string(), actions}, &window);
-    ASSERT_GT(pid, 0);
-    ASSERT_FALSE(window.empty()) << "no probe window: " << describe(wait_for_exit(pid, 1s));
+    Child child = start_in_window(probe, {path("marker"), actions}, &window);
+    ASSERT_GT(child.pid, 0);
+    ASSERT_FALSE(window.empty()) << "no probe window: " << describe(finish_child(child, 1s));
     EXPECT_TRUE(display->press_keys(window, names));
-    const std::optional<int> status = wait_for_exit(pid, run_timeout);
-    EXPECT_TRUE(ended_with(status, 0)) << describe(status);
-    EXPECT_EQ(file("stdout.txt"), expected);
+    const ChildEnd end = finish_child(child, run_timeout);
+    EXPECT_EQ(end.status, 0) << describe(end);
+    EXPECT_EQ(end.output, expected);
 }
 
 // The window goes when the program sets a text mode, and the keyboard is
@@ -312,21 +263,21 @@ TEST_F(OnDisplay, TextModeClosesTheWindow) {
     ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
     std::vector<std::string> settings = display->environment();
     settings.push_back("VGA_VIDEO=window");
-    Launch started = launch(probe, settings);
-    started.arguments.insert(started.arguments.end(), {(directory / "marker").string(), "grtr"});
-    started.input = input[0];
-    const pid_t pid = start_process(started);
+    ChildLaunch started = launch(probe, settings);
+    started.arguments.insert(started.arguments.end(), {path("marker"), "grtr"});
+    started.input = {Stream::descriptor, "", input[0]};
+    Child child = start_child(started);
     close(input[0]);
-    ASSERT_GT(pid, 0);
+    ASSERT_GT(child.pid, 0);
     const std::string window = display->wait_for_window(title_of(probe));
     EXPECT_FALSE(window.empty());
     EXPECT_TRUE(display->press_keys(window, {"w"}));
     EXPECT_TRUE(display->wait_until_gone(title_of(probe)));
     EXPECT_EQ(write(input[1], "s", 1), 1);
     close(input[1]);
-    const std::optional<int> status = wait_for_exit(pid, run_timeout);
-    EXPECT_TRUE(ended_with(status, 0)) << describe(status);
-    EXPECT_EQ(file("stdout.txt"), "read 119\nread 115\n");
+    const ChildEnd end = finish_child(child, run_timeout);
+    EXPECT_EQ(end.status, 0) << describe(end);
+    EXPECT_EQ(end.output, "read 119\nread 115\n");
 }
 
 class WindowRunTest : public OnDisplay, public testing::WithParamInterface<Program> {};
@@ -334,21 +285,21 @@ class WindowRunTest : public OnDisplay, public testing::WithParamInterface<Progr
 TEST_P(WindowRunTest, ShowsTheScreenAtAWholeScaleAndEndsOnAKey) {
     const Program& program = GetParam();
     std::string window;
-    const pid_t pid = start_in_window(program, {}, &window);
-    ASSERT_GT(pid, 0);
+    Child child = start_in_window(program, {}, &window);
+    ASSERT_GT(child.pid, 0);
     if (window.empty()) {
-        ADD_FAILURE() << "no window titled " << title_of(program) << ": " << describe(wait_for_exit(pid, 1s)) << ", "
-                      << file("stderr.txt");
+        const ChildEnd end = finish_child(child, 1s);
+        ADD_FAILURE() << "no window titled " << title_of(program) << ": " << describe(end) << ", " << end.errors;
         return;
     }
-    RgbPicture shown;
+    RgbImage shown;
     const bool steady = display->grab_steady(window, &shown);
     EXPECT_TRUE(steady) << "the window's picture never settled";
     EXPECT_TRUE(display->press_keys(window, {"space"}));
-    const std::optional<int> status = wait_for_exit(pid, run_timeout);
-    ASSERT_TRUE(ended_with(status, run_status)) << describe(status) << "; " << file("stderr.txt");
+    const ChildEnd end = finish_child(child, run_timeout);
+    ASSERT_EQ(end.status, run_status) << describe(end) << "; " << end.errors;
 
-    const RgbPicture screenshot = read_png((directory / "shot.png").string());
+    const RgbImage screenshot = read_png(path("shot.png"));
     ASSERT_GT(screenshot.width, 0);
     if (steady) {
         EXPECT_EQ(scaled_difference(shown, screenshot, program.scale), "");
@@ -360,24 +311,24 @@ TEST_P(WindowRunTest, ShowsTheScreenAtAWholeScaleAndEndsOnAKey) {
 TEST_P(WindowRunTest, ClosingTheWindowEndsTheProgramAsCtrlBreak) {
     const Program& program = GetParam();
     std::string window;
-    const pid_t pid = start_in_window(program, {}, &window);
-    ASSERT_GT(pid, 0);
+    Child child = start_in_window(program, {}, &window);
+    ASSERT_GT(child.pid, 0);
     if (window.empty()) {
-        ADD_FAILURE() << "no window titled " << title_of(program) << ": " << describe(wait_for_exit(pid, 1s));
+        ADD_FAILURE() << "no window titled " << title_of(program) << ": " << describe(finish_child(child, 1s));
         return;
     }
-    RgbPicture shown;
+    RgbImage shown;
     EXPECT_TRUE(display->grab_steady(window, &shown));  // the builder is in its key wait, the viewer drawing
     ASSERT_TRUE(display->request_close(window));
-    const std::optional<int> status = wait_for_exit(pid, run_timeout);
-    EXPECT_TRUE(killed_by_sigint(status)) << describe(status);
+    const ChildEnd end = finish_child(child, run_timeout);
+    EXPECT_EQ(end.signal, SIGINT) << describe(end);
     EXPECT_FALSE(exists("shot.png")) << "the program ended before leaving graphics";
     if (!program.builder) return;
     // The builder closed its output before the key wait: the table is complete,
     // the same as a headless run's.
     const std::string windowed_table = file("out.map");
-    const std::optional<int> headless = run(program, {"VGA_VIDEO=headless"});
-    ASSERT_TRUE(ended_with(headless, run_status)) << describe(headless);
+    const ChildEnd headless = run(program, {"VGA_VIDEO=headless"});
+    ASSERT_EQ(headless.status, run_status) << describe(headless);
     EXPECT_EQ(windowed_table, file("out.map"));
 }
 
@@ -400,20 +351,20 @@ double cpu_seconds(pid_t pid) {
 TEST_P(WindowRunTest, WaitingInAWindowCostsLittleCpu) {
     const Program& program = GetParam();
     std::string window;
-    const pid_t pid = start_in_window(program, {}, &window);
-    ASSERT_GT(pid, 0);
-    ASSERT_FALSE(window.empty()) << describe(wait_for_exit(pid, 1s));
-    RgbPicture shown;
+    Child child = start_in_window(program, {}, &window);
+    ASSERT_GT(child.pid, 0);
+    ASSERT_FALSE(window.empty()) << describe(finish_child(child, 1s));
+    RgbImage shown;
     EXPECT_TRUE(display->grab_steady(window, &shown));
     constexpr auto measured = 3s;
-    const double before = cpu_seconds(pid);
+    const double before = cpu_seconds(child.pid);
     std::this_thread::sleep_for(measured);
-    const double share = (cpu_seconds(pid) - before) / std::chrono::duration<double>(measured).count();
+    const double share = (cpu_seconds(child.pid) - before) / std::chrono::duration<double>(measured).count();
     std::printf("%s waiting in a window: %.1f %% of a core\n", program.name, 100 * share);
     RecordProperty("cpu_percent", std::to_string(100 * share));
     EXPECT_LT(share, 0.10);
     EXPECT_TRUE(display->press_keys(window, {"space"}));
-    EXPECT_TRUE(ended_with(wait_for_exit(pid, run_timeout), run_status));
+    EXPECT_EQ(finish_child(child, run_timeout).status, run_status);
 }
 
 // VGA_ASPECT=4:3: both modes fill the 4:3 shape a monitor gave them, from their
@@ -421,21 +372,21 @@ TEST_P(WindowRunTest, WaitingInAWindowCostsLittleCpu) {
 TEST_P(WindowRunTest, FourByThreeShowsThePictureInTheMonitorsShape) {
     const Program& program = GetParam();
     std::string window;
-    const pid_t pid = start_in_window(program, {}, &window, {"VGA_ASPECT=4:3"});
-    ASSERT_GT(pid, 0);
-    ASSERT_FALSE(window.empty()) << describe(wait_for_exit(pid, 1s));
-    RgbPicture shown;
+    Child child = start_in_window(program, {}, &window, {"VGA_ASPECT=4:3"});
+    ASSERT_GT(child.pid, 0);
+    ASSERT_FALSE(window.empty()) << describe(finish_child(child, 1s));
+    RgbImage shown;
     EXPECT_TRUE(display->grab_steady(window, &shown));
     EXPECT_TRUE(display->press_keys(window, {"space"}));
-    ASSERT_TRUE(ended_with(wait_for_exit(pid, run_timeout), run_status));
+    ASSERT_EQ(finish_child(child, run_timeout).status, run_status);
     EXPECT_EQ(shown.width, 960);
     EXPECT_EQ(shown.height, 720);
-    const RgbPicture screenshot = read_png((directory / "shot.png").string());
+    const RgbImage screenshot = read_png(path("shot.png"));
     ASSERT_GT(screenshot.width, 2);
     // Where a pixel and its eight neighbours agree, the stretch shows its colour
     // exactly at the middle of where it lands.
     int compared = 0;
-    const auto at = [](const RgbPicture& picture, int x, int y) {
+    const auto at = [](const RgbImage& picture, int x, int y) {
         const std::uint8_t* pixel = &picture.rgb[3 * (static_cast<std::size_t>(y) * picture.width + x)];
         return std::vector<int>{pixel[0], pixel[1], pixel[2]};
     };
@@ -498,15 +449,17 @@ TEST_F(OnDisplay, IdlingChangesNothingThatTheProgramSees) {
     const std::string actions = "govovovpwt";
     std::vector<std::string> window_settings = display->environment();
     window_settings.insert(window_settings.end(),
-                           {"VGA_VIDEO=window", "VGA_KEYS=30", "VGA_TRACE=" + (directory / "window.txt").string()});
-    Launch windowed = launch(probe, window_settings);
-    windowed.arguments.insert(windowed.arguments.end(), {(directory / "marker").string(), actions});
-    const pid_t pid = start_process(windowed);
-    ASSERT_GT(pid, 0);
-    EXPECT_TRUE(ended_with(wait_for_exit(pid, run_timeout), 0)) << file("stderr.txt");
-    Launch headless = launch(probe, {"VGA_VIDEO=headless", "VGA_KEYS=30", "VGA_TRACE=" + (directory / "headless.txt").string()});
-    headless.arguments.insert(headless.arguments.end(), {(directory / "marker").string(), actions});
-    EXPECT_TRUE(ended_with(wait_for_exit(start_process(headless), run_timeout), 0));
+                           {"VGA_VIDEO=window", "VGA_KEYS=30", "VGA_TRACE=" + path("window.txt")});
+    ChildLaunch windowed = launch(probe, window_settings);
+    windowed.arguments.insert(windowed.arguments.end(), {path("marker"), actions});
+    Child child = start_child(windowed);
+    ASSERT_GT(child.pid, 0);
+    const ChildEnd windowed_end = finish_child(child, run_timeout);
+    EXPECT_EQ(windowed_end.status, 0) << windowed_end.errors;
+    ChildLaunch headless = launch(probe, {"VGA_VIDEO=headless", "VGA_KEYS=30", "VGA_TRACE=" + path("headless.txt")});
+    headless.arguments.insert(headless.arguments.end(), {path("marker"), actions});
+    const ChildEnd headless_end = run_child(headless, run_timeout);
+    EXPECT_EQ(headless_end.status, 0);
 
     const SeenValues in_window = seen_values(file("window.txt"));
     const SeenValues spinning = seen_values(file("headless.txt"));
@@ -524,7 +477,7 @@ TEST_F(OnDisplay, IdlingChangesNothingThatTheProgramSees) {
     }
     EXPECT_EQ(in_window.keyboard, spinning.keyboard);
     EXPECT_EQ(in_window.keyboard.size(), 30u);
-    EXPECT_EQ(file("stdout.txt"), "pending 0\npending -1\n");
+    EXPECT_EQ(headless_end.output, "pending 0\npending -1\n");
 }
 
 // Keys typed on the terminal that started the program count while its window is
@@ -537,12 +490,13 @@ TEST_F(OnDisplay, TerminalKeysCountWhileTheWindowIsOpen) {
     ASSERT_EQ(tcgetattr(slave, &initial), 0);
     std::vector<std::string> settings = display->environment();
     settings.push_back("VGA_VIDEO=window");
-    Launch started = launch(probe, settings);
-    started.arguments.insert(started.arguments.end(), {(directory / "marker").string(), "grt"});
+    ChildLaunch started = launch(probe, settings);
+    started.arguments.insert(started.arguments.end(), {path("marker"), "grt"});
     started.terminal = ttyname(slave);
-    const pid_t pid = start_process(started);
+    started.input.kind = Stream::terminal;
+    Child child = start_child(started);
     close(slave);
-    ASSERT_GT(pid, 0);
+    ASSERT_GT(child.pid, 0);
     EXPECT_FALSE(display->wait_for_window(title_of(probe)).empty());
     bool raw = false;
     for (int i = 0; i < 500 && !raw; ++i) {
@@ -552,9 +506,9 @@ TEST_F(OnDisplay, TerminalKeysCountWhileTheWindowIsOpen) {
     }
     EXPECT_TRUE(raw);
     EXPECT_EQ(write(master, "k", 1), 1);
-    const std::optional<int> status = wait_for_exit(pid, run_timeout);
-    EXPECT_TRUE(ended_with(status, 0)) << describe(status);
-    EXPECT_EQ(file("stdout.txt"), "read 107\n");
+    const ChildEnd end = finish_child(child, run_timeout);
+    EXPECT_EQ(end.status, 0) << describe(end);
+    EXPECT_EQ(end.output, "read 107\n");
     termios after{};
     ASSERT_EQ(tcgetattr(master, &after), 0);
     EXPECT_EQ(after.c_lflag, initial.c_lflag);
@@ -568,13 +522,13 @@ TEST_F(WindowTest, DisplayThatGoesAwayEndsTheProgramAsAClosedWindow) {
     if (!own.start(&why)) GTEST_SKIP() << "no virtual X display: " << why;
     std::vector<std::string> settings = own.environment();
     settings.push_back("VGA_VIDEO=window");
-    const pid_t pid = start_process(launch(mapview, settings));
-    ASSERT_GT(pid, 0);
-    ASSERT_FALSE(own.wait_for_window(title_of(mapview)).empty()) << describe(wait_for_exit(pid, 1s));
+    Child child = start_child(launch(mapview, settings));
+    ASSERT_GT(child.pid, 0);
+    ASSERT_FALSE(own.wait_for_window(title_of(mapview)).empty()) << describe(finish_child(child, 1s));
     own.stop();
-    const std::optional<int> status = wait_for_exit(pid, run_timeout);
-    EXPECT_TRUE(killed_by_sigint(status)) << describe(status);
-    EXPECT_EQ(file("stderr.txt"), "mapview: the window's display has gone away: ended as when the window is closed\n");
+    const ChildEnd end = finish_child(child, run_timeout);
+    EXPECT_EQ(end.signal, SIGINT) << describe(end);
+    EXPECT_EQ(end.errors, "mapview: the window's display has gone away: ended as when the window is closed\n");
 }
 
 }  // namespace

@@ -4,16 +4,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <bit>
 #include <chrono>
 #include <cstdlib>
+#include <sstream>
 #include <thread>
-
-#include "tests/window/processes.h"
 
 using namespace std::chrono_literals;
 
@@ -38,9 +35,32 @@ std::uint8_t channel(std::uint32_t pixel, std::uint32_t mask) {
     return static_cast<std::uint8_t>((pixel & mask) >> std::countr_zero(mask));
 }
 
+// The full path of `name` in the directories of PATH, or "".
+std::string find_in_path(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream directories(path ? path : "/usr/bin:/bin");
+    std::string directory;
+    while (std::getline(directories, directory, ':')) {
+        const std::string candidate = (directory.empty() ? "." : directory) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return "";
+}
+
+// A tool run to its end with `environment`; its standard output kept, its errors not.
+ChildEnd run_tool(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                  std::chrono::milliseconds timeout = tool_timeout) {
+    ChildLaunch tool;
+    tool.arguments = arguments;
+    tool.environment = environment;
+    tool.errors.kind = Stream::null_device;
+    return run_child(tool, timeout);
+}
+
 }  // namespace
 
-bool decode_xwd(const std::string& file, RgbPicture* picture, std::string* why) {
+bool decode_xwd(const std::string& file, RgbImage* picture, std::string* why) {
     // The header: big-endian 32-bit fields, then the window's name, then the
     // colour map entries, then the pixels.
     enum Field {
@@ -111,29 +131,22 @@ bool VirtualDisplay::start(std::string* why) {
             return false;
         }
     }
-    // Xvfb picks a free display number and writes it to the descriptor -displayfd names.
-    constexpr int number_descriptor = 3;
+    // Xvfb picks a free display number and writes it to the descriptor -displayfd names:
+    // its standard output, a pipe here.
     int pipe_ends[2];
     if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
         *why = "no pipe for Xvfb";
         return false;
     }
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&files, pipe_ends[1], number_descriptor);
-    std::vector<std::string> arguments = {find_in_path("Xvfb"), "-displayfd", std::to_string(number_descriptor),
-                                          "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const int failed = posix_spawn(&server, argv[0], &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
+    ChildLaunch xvfb;
+    xvfb.arguments = {find_in_path("Xvfb"), "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                      "-noreset"};
+    xvfb.environment = own_environment();
+    xvfb.output = {Stream::descriptor, "", pipe_ends[1]};
+    xvfb.errors.kind = Stream::null_device;
+    server = start_child(xvfb);
     close(pipe_ends[1]);
-    if (failed) {
-        server = -1;
+    if (server.pid < 0) {
         close(pipe_ends[0]);
         *why = "Xvfb does not start";
         return false;
@@ -160,10 +173,9 @@ bool VirtualDisplay::start(std::string* why) {
 }
 
 void VirtualDisplay::stop() {
-    if (server < 0) return;
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
-    server = -1;
+    if (server.pid < 0) return;
+    kill(server.pid, SIGTERM);
+    finish_child(server);
 }
 
 std::vector<std::string> VirtualDisplay::environment() const {
@@ -171,32 +183,33 @@ std::vector<std::string> VirtualDisplay::environment() const {
 }
 
 std::string VirtualDisplay::wait_for_window(const std::string& title) const {
-    const ToolRun search = run_tool({find_in_path("xdotool"), "search", "--sync", "--onlyvisible", "--name", "^" + title + "$"},
-                                    environment(), window_timeout);
-    if (!search.ended || search.status != 0) return "";
+    const ChildEnd search = run_tool(
+        {find_in_path("xdotool"), "search", "--sync", "--onlyvisible", "--name", "^" + title + "$"}, environment(),
+        window_timeout);
+    if (search.status != 0) return "";
     return search.output.substr(0, search.output.find('\n'));
 }
 
 bool VirtualDisplay::wait_until_gone(const std::string& title) const {
     const auto deadline = std::chrono::steady_clock::now() + window_timeout;
     while (std::chrono::steady_clock::now() < deadline) {
-        const ToolRun search = run_tool({find_in_path("xdotool"), "search", "--onlyvisible", "--name", "^" + title + "$"},
-                                        environment(), tool_timeout);
-        if (search.ended && search.output.empty()) return true;
+        const ChildEnd search =
+            run_tool({find_in_path("xdotool"), "search", "--onlyvisible", "--name", "^" + title + "$"}, environment());
+        if (search.status != -1 && search.output.empty()) return true;
         std::this_thread::sleep_for(steady_interval);
     }
     return false;
 }
 
-bool VirtualDisplay::grab(const std::string& window, RgbPicture* picture) const {
-    const ToolRun dump = run_tool({find_in_path("xwd"), "-id", window, "-silent"}, environment(), tool_timeout);
+bool VirtualDisplay::grab(const std::string& window, RgbImage* picture) const {
+    const ChildEnd dump = run_tool({find_in_path("xwd"), "-id", window, "-silent"}, environment());
     std::string why;
-    return dump.ended && dump.status == 0 && decode_xwd(dump.output, picture, &why);
+    return dump.status == 0 && decode_xwd(dump.output, picture, &why);
 }
 
-bool VirtualDisplay::grab_steady(const std::string& window, RgbPicture* picture) const {
+bool VirtualDisplay::grab_steady(const std::string& window, RgbImage* picture) const {
     const auto deadline = std::chrono::steady_clock::now() + steady_timeout;
-    RgbPicture previous;
+    RgbImage previous;
     int equal = 0;
     while (std::chrono::steady_clock::now() < deadline) {
         if (!grab(window, picture)) return false;
@@ -209,12 +222,12 @@ bool VirtualDisplay::grab_steady(const std::string& window, RgbPicture* picture)
 }
 
 bool VirtualDisplay::press_keys(const std::string& window, const std::vector<std::string>& keys) const {
-    const ToolRun focus = run_tool({find_in_path("xdotool"), "windowfocus", "--sync", window}, environment(), tool_timeout);
-    if (!focus.ended || focus.status != 0) return false;
+    const ChildEnd focus = run_tool({find_in_path("xdotool"), "windowfocus", "--sync", window}, environment());
+    if (focus.status != 0) return false;
     std::vector<std::string> arguments = {find_in_path("xdotool"), "key", "--delay", "50"};
     arguments.insert(arguments.end(), keys.begin(), keys.end());
-    const ToolRun typing = run_tool(arguments, environment(), tool_timeout);
-    return typing.ended && typing.status == 0;
+    const ChildEnd typing = run_tool(arguments, environment());
+    return typing.status == 0;
 }
 
 bool VirtualDisplay::request_close(const std::string& window) const {

@@ -2,21 +2,14 @@
 // and what a user does with a window there, through xdotool and xwd.
 #pragma once
 
-#include <sys/types.h>
-
-#include <cstdint>
 #include <string>
 #include <vector>
 
-struct RgbPicture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;  // width x height x 3, rows from the top
-    bool operator==(const RgbPicture&) const = default;
-};
+#include "tests/support/child_process.h"
+#include "tests/support/png_reader.h"
 
 // The picture of an xwd file (24- or 32-bit true colour); false when it is not one.
-bool decode_xwd(const std::string& file, RgbPicture* picture, std::string* why);
+bool decode_xwd(const std::string& file, RgbImage* picture, std::string* why);
 
 class VirtualDisplay {
 public:
@@ -35,16 +28,16 @@ public:
     std::string wait_for_window(const std::string& title) const;
     // True once no window titled `title` is on screen any more.
     bool wait_until_gone(const std::string& title) const;
-    bool grab(const std::string& window, RgbPicture* picture) const;
+    bool grab(const std::string& window, RgbImage* picture) const;
     // Grabs until the picture has stayed the same for a while: the program has
     // reached a steady state (a key wait, or frames that repeat).
-    bool grab_steady(const std::string& window, RgbPicture* picture) const;
+    bool grab_steady(const std::string& window, RgbImage* picture) const;
     // Focuses the window and types the keys (xdotool key names).
     bool press_keys(const std::string& window, const std::vector<std::string>& keys) const;
     // What the close button asks through a window manager: WM_DELETE_WINDOW.
     bool request_close(const std::string& window) const;
 
 private:
-    pid_t server = -1;
+    Child server;
     std::string display_name;
 };
