@@ -14,6 +14,7 @@
 #include "colour/colour_options.h"
 #include "colour/colour_space.h"
 #include "colour/nearest_search.h"
+#include "tests/support/palette_fixtures.h"
 
 namespace {
 
@@ -138,21 +139,12 @@ struct NamedPalette {
     int count;
 };
 
-Palette random_palette(unsigned seed) {
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> component(0, 63);
-    Palette p{};
-    for (PaletteColor& c : p.colors)
-        c = {static_cast<std::uint8_t>(component(random)), static_cast<std::uint8_t>(component(random)),
-             static_cast<std::uint8_t>(component(random))};
-    return p;
-}
-
 std::vector<NamedPalette> test_palettes() {
-    std::vector<NamedPalette> palettes = {{"random", random_palette(1), 37}, {"one colour", random_palette(2), 1},
-                                          {"two colours", random_palette(3), 2}};
+    std::vector<NamedPalette> palettes = {{"random", random_palette(1, 63), 37},
+                                          {"one colour", random_palette(2, 63), 1},
+                                          {"two colours", random_palette(3, 63), 2}};
     // Few colours, each many times, the copies scattered over the indexes.
-    Palette duplicates = random_palette(4);
+    Palette duplicates = random_palette(4, 63);
     for (int e = 0; e < 256; ++e)
         duplicates.colors[e] = duplicates.colors[(e * 37) % 7];
     palettes.push_back({"duplicates", duplicates, 40});
@@ -239,7 +231,7 @@ TEST_F(BlendRulesOnEveryPath, TablesMatchTheDefinition) {
 
 TEST_F(BlendRulesOnEveryPath, WholePaletteTables) {
     // 256 colours fill every block and vector of the searches.
-    const Palette palette = random_palette(5);
+    const Palette palette = random_palette(5, 63);
     for (const NamedRules& rules : test_rules(256))
         if (rules.name == "lab, ratio 25, some excluded" || rules.name == "rgb, subtract" ||
             rules.name == "l1, linear 33, some excluded" || rules.name == "lab, screen")
@@ -247,8 +239,8 @@ TEST_F(BlendRulesOnEveryPath, WholePaletteTables) {
 }
 
 TEST_F(BlendRulesOnEveryPath, SingleColoursMatchTheDefinition) {
-    const Palette palette = random_palette(6);
-    const Palette probes = random_palette(7);
+    const Palette palette = random_palette(6, 63);
+    const Palette probes = random_palette(7, 63);
     for (const SearchPath path : {search_plain, search_sse2, search_avx2, search_cube}) {
         if (!use_search_path(path))
             continue;
@@ -264,7 +256,7 @@ TEST_F(BlendRulesOnEveryPath, SingleColoursMatchTheDefinition) {
 }
 
 TEST(BlendRules, ComponentsAboveTheRangeCountAsItsTop) {
-    Palette palette = random_palette(8);
+    Palette palette = random_palette(8, 63);
     palette.colors[3] = {200, 64, 255};
     NearestRules rules = {metric_rgb, {}};
     Palette clamped = palette;
@@ -274,7 +266,7 @@ TEST(BlendRules, ComponentsAboveTheRangeCountAsItsTop) {
 }
 
 TEST(BlendRules, EveryExcludedEntryGivesZero) {
-    const Palette palette = random_palette(9);
+    const Palette palette = random_palette(9, 63);
     NearestRules rules = {metric_lab, {}};
     std::fill(rules.excluded, rules.excluded + 256, true);
     EXPECT_EQ(nearest_color_by(&palette, 256, {1, 2, 3}, &rules), 0);

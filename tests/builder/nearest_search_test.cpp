@@ -10,23 +10,9 @@
 #include <vector>
 
 #include "colour/nearest_search.h"
+#include "tests/support/palette_fixtures.h"
 
 namespace {
-
-// The search as the builder defines it: first strictly smaller distance wins.
-int reference_nearest(const Palette& palette, int count, PaletteColor colour) {
-    int best = 0x7FFF;
-    int result = 0;
-    for (int e = 0; e < count; ++e) {
-        const PaletteColor p = palette.colors[e];
-        const int d = std::abs(colour.red - p.red) + std::abs(colour.green - p.green) + std::abs(colour.blue - p.blue);
-        if (d < best) {
-            result = e;
-            best = d;
-        }
-    }
-    return result;
-}
 
 PaletteColor mix_of(PaletteColor a, PaletteColor b) {
     return {static_cast<std::uint8_t>((a.red + b.red) / 2), static_cast<std::uint8_t>((a.green + b.green) / 2),
@@ -37,16 +23,6 @@ struct NamedPalette {
     std::string name;
     Palette palette;
 };
-
-Palette random_palette(unsigned seed, int largest) {
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> component(0, largest);
-    Palette p{};
-    for (PaletteColor& c : p.colors)
-        c = {static_cast<std::uint8_t>(component(random)), static_cast<std::uint8_t>(component(random)),
-             static_cast<std::uint8_t>(component(random))};
-    return p;
-}
 
 std::vector<NamedPalette> test_palettes() {
     std::vector<NamedPalette> palettes;
@@ -131,7 +107,7 @@ TEST_P(EverySearchPath, RowMixesMatchThePlainSearch) {
                 nearest_of_row_mixes(static_cast<std::int16_t>(row), results);
                 const PaletteColor a = named.palette.colors[row];
                 for (int j = 0; j < row; ++j) {
-                    const int expected = reference_nearest(named.palette, count, mix_of(a, named.palette.colors[j]));
+                    const int expected = plain_nearest(named.palette, count, mix_of(a, named.palette.colors[j]));
                     ASSERT_EQ(results[j], expected) << named.name << ", N = " << count << ", row " << row << ", column " << j;
                 }
             }
@@ -145,7 +121,7 @@ TEST_P(EverySearchPath, SingleColoursMatchThePlainSearch) {
         for (int count : boundary_counts) {
             for (const PaletteColor colour : colours) {
                 ASSERT_EQ(nearest_color(&named.palette, static_cast<std::int16_t>(count), colour),
-                          reference_nearest(named.palette, count, colour))
+                          plain_nearest(named.palette, count, colour))
                     << named.name << ", N = " << count << ", colour " << int(colour.red) << " " << int(colour.green)
                     << " " << int(colour.blue);
             }
@@ -162,7 +138,7 @@ TEST_P(EverySearchPath, EveryColourOfTheCube) {
                 for (int blue = 0; blue < 64; ++blue) {
                     const PaletteColor colour = {static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
                                                  static_cast<std::uint8_t>(blue)};
-                    ASSERT_EQ(nearest_color(&named->palette, 256, colour), reference_nearest(named->palette, 256, colour))
+                    ASSERT_EQ(nearest_color(&named->palette, 256, colour), plain_nearest(named->palette, 256, colour))
                         << named->name << ", colour " << red << " " << green << " " << blue;
                 }
     }
@@ -176,7 +152,7 @@ TEST_P(EverySearchPath, APaletteChangedInPlaceIsSearchedAfresh) {
     EXPECT_EQ(nearest_color(&palette, 256, colour), 100);
     palette.colors[7] = colour;
     EXPECT_EQ(nearest_color(&palette, 256, colour), 7);
-    EXPECT_EQ(nearest_color(&palette, 7, colour), reference_nearest(palette, 7, colour));
+    EXPECT_EQ(nearest_color(&palette, 7, colour), plain_nearest(palette, 7, colour));
 }
 
 TEST_P(EverySearchPath, CountsOutsideTheTable) {
@@ -184,7 +160,7 @@ TEST_P(EverySearchPath, CountsOutsideTheTable) {
     const PaletteColor colour = palette.colors[255];
     EXPECT_EQ(nearest_color(&palette, 0, colour), 0);
     EXPECT_EQ(nearest_color(&palette, -5, colour), 0);
-    EXPECT_EQ(nearest_color(&palette, 1000, colour), reference_nearest(palette, 256, colour));
+    EXPECT_EQ(nearest_color(&palette, 1000, colour), plain_nearest(palette, 256, colour));
 }
 
 TEST_P(EverySearchPath, ARowWritesItsColumnsAndNothingElse) {

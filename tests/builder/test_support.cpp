@@ -7,7 +7,6 @@
 #include "builder/builder_options.h"
 #include "display/display_builder.h"
 #include "emupc/emupc_testing.h"
-#include "mapdata/number_reader.h"
 
 const std::vector<Color8> test_colors = {
     {255, 255, 255}, {200, 30, 10}, {20, 180, 40}, {10, 40, 220},
@@ -31,39 +30,6 @@ std::string stream_contents(std::FILE* stream) {
     return text;
 }
 
-std::string source_palette_text(const std::vector<Color8>& colors) {
-    std::string text = std::to_string(colors.size()) + "\n";
-    for (const Color8& c : colors)
-        text += std::to_string(c.red) + " " + std::to_string(c.green) + " " + std::to_string(c.blue) + "\n";
-    return text;
-}
-
-Palette dac_palette(const std::vector<Color8>& colors) {
-    Palette palette{};
-    for (std::size_t i = 0; i < colors.size(); ++i)
-        palette.colors[i] = PaletteColor{static_cast<std::uint8_t>((colors[i].red & 0xFF) >> 2),
-                                         static_cast<std::uint8_t>((colors[i].green & 0xFF) >> 2),
-                                         static_cast<std::uint8_t>((colors[i].blue & 0xFF) >> 2)};
-    return palette;
-}
-
-Table table_from_file(const std::string& file, int n) {
-    std::FILE* stream = stream_holding(file);
-    std::int64_t value = 0;
-    read_number(stream, &value);
-    Table table(static_cast<std::size_t>(n), std::vector<int>(static_cast<std::size_t>(n), -1));
-    for (auto& row : table)
-        for (int& entry : row)
-            if (read_number(stream, &value))
-                entry = static_cast<int>(value);
-    std::fclose(stream);
-    return table;
-}
-
-static int distance(PaletteColor a, PaletteColor b) {
-    return std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue);
-}
-
 void expect_blend_table(const Palette& palette, int n, const Table& table) {
     ASSERT_EQ(table.size(), static_cast<std::size_t>(n));
     for (int r = 0; r < n; ++r) {
@@ -78,13 +44,7 @@ void expect_blend_table(const Palette& palette, int n, const Table& table) {
             const PaletteColor mix{static_cast<std::uint8_t>((a.red + b.red) / 2),
                                    static_cast<std::uint8_t>((a.green + b.green) / 2),
                                    static_cast<std::uint8_t>((a.blue + b.blue) / 2)};
-            const int found = distance(mix, palette.colors[k]);
-            for (int e = 0; e < n; ++e) {
-                const int other = distance(mix, palette.colors[e]);
-                EXPECT_TRUE(other > found || (other == found && e >= k))
-                    << "[" << r << "][" << c << "] = " << k << " at distance " << found << ", but entry " << e
-                    << " is at " << other;
-            }
+            EXPECT_EQ(k, plain_nearest(palette, n, mix)) << "[" << r << "][" << c << "]";
         }
     }
 }

@@ -11,24 +11,12 @@
 
 #include "display/display.h"
 #include "tests/support/files.h"
+#include "tests/support/palette_fixtures.h"
 
 // A temporary stream holding `text`, positioned at its start.
 std::FILE* stream_holding(const std::string& text);
 // Everything written to `stream` so far.
 std::string stream_contents(std::FILE* stream);
-
-// A palette given as 8-bit components, the way a source palette file lists them.
-struct Color8 {
-    int red, green, blue;
-};
-// The source palette file text for `colors`: the count, then one "R G B" line each.
-std::string source_palette_text(const std::vector<Color8>& colors);
-// The same colours in DAC units, black from the count on.
-Palette dac_palette(const std::vector<Color8>& colors);
-
-// A table read back from a blend table file's entries (header skipped).
-using Table = std::vector<std::vector<int>>;
-Table table_from_file(const std::string& file, int n);
 
 // Checks `table` against the definition: [r][r] = r, symmetry, and every other entry the
 // lowest index at the smallest distance from the mix of its row and column colours.

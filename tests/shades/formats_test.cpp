@@ -11,7 +11,6 @@
 #include "display/map_data.h"
 #include "emupc/emupc_testing.h"
 #include "mapdata/map_problem.h"
-#include "mapdata/number_reader.h"
 #include "shades_test_support.h"
 
 namespace {
@@ -24,24 +23,12 @@ constexpr std::size_t map_bytes = 256;
 constexpr std::size_t blend_table_bytes = 256 * 256;
 
 // glazemix's blend table of the palette file `palette_path`, read from the file it writes.
-std::vector<std::vector<int>> glazemix_table(const std::string& directory, const std::string& palette_path, int n) {
+Table glazemix_table(const std::string& directory, const std::string& palette_path, int n) {
     const Outcome run = run_program(GLAZEMIX_PROGRAM, directory, {palette_path, "GLAZEMIX.MAP"});
     EXPECT_EQ(run.status, 255) << run.err;
-    std::FILE* file = std::fopen((directory + "/GLAZEMIX.MAP").c_str(), "r");
-    std::vector<std::vector<int>> table(static_cast<std::size_t>(n), std::vector<int>(static_cast<std::size_t>(n), -1));
-    if (file == nullptr) {
-        ADD_FAILURE() << "glazemix wrote no table";
-        return table;
-    }
-    std::int64_t value = 0;
-    EXPECT_TRUE(read_number(file, &value));
-    EXPECT_EQ(value, n);
-    for (auto& row : table)
-        for (int& entry : row)
-            if (read_number(file, &value))
-                entry = static_cast<int>(value);
-    std::fclose(file);
-    return table;
+    const std::string file = file_contents(directory + "/GLAZEMIX.MAP");
+    EXPECT_TRUE(file.starts_with(std::to_string(n) + "\r\n")) << "glazemix wrote no table of " << n << " colours";
+    return table_from_file(file, n);
 }
 
 int byte_at(const std::string& bytes, std::size_t place) {
@@ -136,7 +123,7 @@ TEST_P(PaletteDataTest, HoldsPaletteCountMapsAndGlazemixsBlendTable) {
     // The blend table: glazemix's for the seven colours; pairs with a padded index mix its
     // black and take the nearest of the seven; the diagonal is every index itself.
     const std::size_t table_start = maps_start + levels * map_bytes;
-    const std::vector<std::vector<int>> glazemix = glazemix_table(scratch.directory, palette, count);
+    const Table glazemix = glazemix_table(scratch.directory, palette, count);
     for (int r = 0; r < 256; ++r) {
         for (int c = 0; c < 256; ++c) {
             const int entry = byte_at(bytes, table_start + r * 256 + c);
@@ -169,7 +156,7 @@ TEST_F(FormatsTest, PaletteDataOfAFullPaletteHoldsGlazemixsWholeTable) {
     const std::size_t table_start = palette_bytes + count_bytes + 32 * map_bytes;
     ASSERT_EQ(bytes.size(), table_start + blend_table_bytes);
     EXPECT_EQ(byte_at(bytes, palette_bytes), 32);
-    const std::vector<std::vector<int>> glazemix = glazemix_table(scratch.directory, palette, 256);
+    const Table glazemix = glazemix_table(scratch.directory, palette, 256);
     for (int r = 0; r < 256; ++r)
         for (int c = 0; c < 256; ++c)
             ASSERT_EQ(byte_at(bytes, table_start + r * 256 + c), glazemix[r][c]) << "[" << r << "][" << c << "]";

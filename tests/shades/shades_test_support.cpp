@@ -9,36 +9,6 @@ const std::vector<Color8> asymmetric_colors = {
     {250, 30, 100}, {20, 200, 60}, {90, 10, 230}, {160, 120, 40}, {40, 80, 180}, {20, 200, 60}, {230, 220, 10},
 };
 
-std::string palette_text(const std::vector<Color8>& colors) {
-    std::string text = std::to_string(colors.size()) + "\n";
-    for (const Color8& c : colors)
-        text += std::to_string(c.red) + " " + std::to_string(c.green) + " " + std::to_string(c.blue) + "\n";
-    return text;
-}
-
-Palette dac_palette(const std::vector<Color8>& colors) {
-    Palette palette{};
-    for (std::size_t i = 0; i < colors.size(); ++i)
-        palette.colors[i] = PaletteColor{static_cast<std::uint8_t>(colors[i].red >> 2),
-                                         static_cast<std::uint8_t>(colors[i].green >> 2),
-                                         static_cast<std::uint8_t>(colors[i].blue >> 2)};
-    return palette;
-}
-
-int plain_nearest(const Palette& palette, int count, PaletteColor colour) {
-    int best = 0;
-    int best_distance = 1000;
-    for (int e = 0; e < count; ++e) {
-        const PaletteColor p = palette.colors[e];
-        const int distance = std::abs(colour.red - p.red) + std::abs(colour.green - p.green) + std::abs(colour.blue - p.blue);
-        if (distance < best_distance) {
-            best = e;
-            best_distance = distance;
-        }
-    }
-    return best;
-}
-
 std::vector<int> plain_fade_map(const Palette& palette, int count, PaletteColor target, int level, int levels) {
     const auto fade = [&](int c, int t) { return static_cast<std::uint8_t>((c * (levels - level) + t * level) / levels); };
     std::vector<int> map;
@@ -77,6 +47,6 @@ Outcome run_program(const std::string& program, const std::string& directory,
 }
 
 std::string ShadesTest::write_palette(const std::vector<Color8>& colors, const std::string& name) const {
-    write_file(path(name), palette_text(colors));
+    write_file(path(name), source_palette_text(colors));
     return path(name);
 }

@@ -10,23 +10,12 @@
 
 #include "mapdata/map_types.h"
 #include "tests/support/files.h"
-
-struct Color8 {
-    int red, green, blue;
-};
+#include "tests/support/palette_fixtures.h"
 
 // Few colours, every channel different from the others in every entry, so that a
 // swapped channel shows; colour 5 repeats colour 1, so that the lowest index must win.
 extern const std::vector<Color8> asymmetric_colors;
 
-// The source palette file of `colors`: the count, then one "R G B" line each.
-std::string palette_text(const std::vector<Color8>& colors);
-// The same colours in DAC units, black from the count on.
-Palette dac_palette(const std::vector<Color8>& colors);
-
-// By the definition: the lowest index among the first `count` at the smallest sum of
-// absolute component differences; 0 when there are none.
-int plain_nearest(const Palette& palette, int count, PaletteColor colour);
 // Map `level` of `levels` for all 256 indexes, computed from the formula alone.
 std::vector<int> plain_fade_map(const Palette& palette, int count, PaletteColor target, int level, int levels);
 
