@@ -106,24 +106,28 @@ protected:
     std::string terminal_text;
 };
 
-TEST_F(Terminal, KeystrokeArrivesWithoutEnterAndSettingsComeBackAtExit) {
-    start("pr");
-    ASSERT_TRUE(wait_for_raw_mode());
-    ASSERT_EQ(write(master, "k", 1), 1);
-    const ChildEnd end = wait_for_child();
-    ASSERT_NE(end.status, -1) << describe(end);
-    EXPECT_EQ(end.status, 0);
-    EXPECT_EQ(end.output, "pending 0\nread 107\n");
-    expect_settings_restored();
-}
-
-TEST_F(Terminal, EnterGivesCarriageReturn) {
-    start("r");
-    ASSERT_TRUE(wait_for_raw_mode());
-    ASSERT_EQ(write(master, "\r", 1), 1);
-    const ChildEnd end = wait_for_child();
-    ASSERT_NE(end.status, -1) << describe(end);
-    EXPECT_EQ(end.output, "read 13\n");
+// A key counts as soon as it is typed, without Enter; Enter itself is a carriage return.
+TEST_F(Terminal, KeysArriveWithoutEnterAndSettingsComeBackAtExit) {
+    const struct {
+        const char* actions;
+        const char* typed;
+        const char* output;
+    } cases[] = {
+        {"pr", "k", "pending 0\nread 107\n"},
+        {"r", "\r", "read 13\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        renew_terminal();
+        start(c.actions);
+        ASSERT_TRUE(wait_for_raw_mode());
+        ASSERT_EQ(write(master, c.typed, 1), 1);
+        const ChildEnd end = wait_for_child();
+        ASSERT_NE(end.status, -1) << describe(end);
+        EXPECT_EQ(end.status, 0);
+        EXPECT_EQ(end.output, c.output);
+        expect_settings_restored();
+    }
 }
 
 TEST_F(Terminal, CtrlCEndsTheProgramWithSettingsRestored) {

@@ -207,7 +207,8 @@ protected:
         if (!display) GTEST_SKIP() << "no virtual X display: " << no_display_reason;
     }
 
-    // Starts the program in a window and waits for the window to appear.
+    // Starts the program in a window and waits for the window to appear. When none
+    // does, the test fails with how the program ended, and *window is "".
     Child start_in_window(const Program& program, const std::vector<std::string>& arguments, std::string* window,
                           const std::vector<std::string>& more_settings = {}) const {
         std::vector<std::string> settings = display->environment();
@@ -216,8 +217,14 @@ protected:
         settings.push_back("VGA_SCREENSHOT=" + path("shot.png"));
         ChildLaunch started = launch(program, settings);
         started.arguments.insert(started.arguments.end(), arguments.begin(), arguments.end());
-        const Child child = start_child(started);
-        if (child.pid > 0) *window = display->wait_for_window(title_of(program));
+        Child child = start_child(started);
+        window->clear();
+        if (child.pid < 0) return child;
+        *window = display->wait_for_window(title_of(program));
+        if (window->empty()) {
+            const ChildEnd end = finish_child(child, 1s);
+            ADD_FAILURE() << "no window titled " << title_of(program) << ": " << describe(end) << ", " << end.errors;
+        }
         return child;
     }
 
@@ -248,8 +255,7 @@ TEST_F(OnDisplay, KeyPressesAreDosKeystrokes) {
     actions += "t";
     std::string window;
     Child child = start_in_window(probe, {path("marker"), actions}, &window);
-    ASSERT_GT(child.pid, 0);
-    ASSERT_FALSE(window.empty()) << "no probe window: " << describe(finish_child(child, 1s));
+    ASSERT_FALSE(window.empty());
     EXPECT_TRUE(display->press_keys(window, names));
     const ChildEnd end = finish_child(child, run_timeout);
     EXPECT_EQ(end.status, 0) << describe(end);
@@ -286,12 +292,7 @@ TEST_P(WindowRunTest, ShowsTheScreenAtAWholeScaleAndEndsOnAKey) {
     const Program& program = GetParam();
     std::string window;
     Child child = start_in_window(program, {}, &window);
-    ASSERT_GT(child.pid, 0);
-    if (window.empty()) {
-        const ChildEnd end = finish_child(child, 1s);
-        ADD_FAILURE() << "no window titled " << title_of(program) << ": " << describe(end) << ", " << end.errors;
-        return;
-    }
+    ASSERT_FALSE(window.empty());
     RgbImage shown;
     const bool steady = display->grab_steady(window, &shown);
     EXPECT_TRUE(steady) << "the window's picture never settled";
@@ -312,11 +313,7 @@ TEST_P(WindowRunTest, ClosingTheWindowEndsTheProgramAsCtrlBreak) {
     const Program& program = GetParam();
     std::string window;
     Child child = start_in_window(program, {}, &window);
-    ASSERT_GT(child.pid, 0);
-    if (window.empty()) {
-        ADD_FAILURE() << "no window titled " << title_of(program) << ": " << describe(finish_child(child, 1s));
-        return;
-    }
+    ASSERT_FALSE(window.empty());
     RgbImage shown;
     EXPECT_TRUE(display->grab_steady(window, &shown));  // the builder is in its key wait, the viewer drawing
     ASSERT_TRUE(display->request_close(window));
@@ -352,8 +349,7 @@ TEST_P(WindowRunTest, WaitingInAWindowCostsLittleCpu) {
     const Program& program = GetParam();
     std::string window;
     Child child = start_in_window(program, {}, &window);
-    ASSERT_GT(child.pid, 0);
-    ASSERT_FALSE(window.empty()) << describe(finish_child(child, 1s));
+    ASSERT_FALSE(window.empty());
     RgbImage shown;
     EXPECT_TRUE(display->grab_steady(window, &shown));
     constexpr auto measured = 3s;
@@ -373,8 +369,7 @@ TEST_P(WindowRunTest, FourByThreeShowsThePictureInTheMonitorsShape) {
     const Program& program = GetParam();
     std::string window;
     Child child = start_in_window(program, {}, &window, {"VGA_ASPECT=4:3"});
-    ASSERT_GT(child.pid, 0);
-    ASSERT_FALSE(window.empty()) << describe(finish_child(child, 1s));
+    ASSERT_FALSE(window.empty());
     RgbImage shown;
     EXPECT_TRUE(display->grab_steady(window, &shown));
     EXPECT_TRUE(display->press_keys(window, {"space"}));
