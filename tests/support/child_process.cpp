@@ -19,8 +19,8 @@ extern char** environ;
 
 namespace {
 
-// Everything below runs in the child between fork and exec, where only calls that are
-// safe there may be made: the strings are all made before the fork.
+// fail_start, stream_source and become_program run in the child between fork and exec,
+// where only calls that are safe there may be made: every string is made before the fork.
 
 // What the child tells the test when it cannot start the program.
 struct StartFailure {
@@ -174,6 +174,7 @@ Child start_child(const ChildLaunch& launch) {
         return child;
     }
     child.pid = fork();
+    const int fork_error = errno;
     if (child.pid == 0)
         become_program(launch, argv.data(), envp.data(), child.output, child.errors, report[1]);
     close(report[1]);
@@ -187,7 +188,7 @@ Child start_child(const ChildLaunch& launch) {
     if (child.pid < 0 || got > 0) {
         ADD_FAILURE() << arguments[0] << ": "
                       << (child.pid < 0 ? "cannot fork" : start_steps[failure.step]) << ": "
-                      << std::strerror(child.pid < 0 ? errno : failure.error);
+                      << std::strerror(child.pid < 0 ? fork_error : failure.error);
         if (child.pid > 0)
             waitpid(child.pid, nullptr, 0);
         child.pid = -1;
@@ -198,23 +199,25 @@ Child start_child(const ChildLaunch& launch) {
 
 ChildEnd finish_child(Child& child, std::chrono::milliseconds deadline) {
     ChildEnd end;
-    if (child.pid > 0) {
-        const auto last = std::chrono::steady_clock::now() + deadline;
+    const auto last = std::chrono::steady_clock::now() + deadline;
+    while (child.pid > 0) {
         int status = 0;
-        while (waitpid(child.pid, &status, WNOHANG) != child.pid) {
-            if (std::chrono::steady_clock::now() > last) {
-                kill(child.pid, SIGKILL);
-                waitpid(child.pid, nullptr, 0);
-                end.killed_at_deadline = true;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        if (!end.killed_at_deadline) {
+        const pid_t waited = waitpid(child.pid, &status, WNOHANG);
+        if (waited == child.pid) {
             end.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             end.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+            child.pid = -1;
+        } else if (waited < 0 && errno != EINTR) {
+            ADD_FAILURE() << "child " << child.pid << " cannot be waited for: " << std::strerror(errno);
+            child.pid = -1;
+        } else if (std::chrono::steady_clock::now() > last) {
+            kill(child.pid, SIGKILL);
+            waitpid(child.pid, nullptr, 0);
+            end.killed_at_deadline = true;
+            child.pid = -1;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        child.pid = -1;
     }
     end.output = captured_text(&child.output);
     end.errors = captured_text(&child.errors);
