@@ -55,7 +55,7 @@ bool close_trace_file() {
     trace_file = nullptr;
     update_observed();
     if (trace_error == 0) return true;
-    std::fprintf(stderr, "%s: VGA_TRACE: cannot write '%s': %s\n", program_invocation_short_name, trace_path.c_str(),
+    std::fprintf(stderr, "%s: VGA_TRACE: couldn't write '%s': %s.\n", program_invocation_short_name, trace_path.c_str(),
                  std::strerror(trace_error));
     return false;
 }

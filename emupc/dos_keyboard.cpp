@@ -155,7 +155,7 @@ void tell_waiting_without_window() {
         !isatty(STDERR_FILENO))
         return;
     told_about_no_window = true;
-    std::fprintf(stderr, "%s: waiting for a key (the screen is not shown: no window)\n",
+    std::fprintf(stderr, "%s: waiting for a key (the screen is not shown: no window).\n",
                  program_invocation_short_name);
 }
 
@@ -185,7 +185,7 @@ std::chrono::steady_clock::duration picture_still_for() {
 [[noreturn]] void end_run_without_keystrokes() {
     std::fprintf(stderr,
                  "%s: no keystroke can come (%s) and the program waits for one: ended as by Ctrl-Break "
-                 "after %d s; VGA_KEYS=N gives one before the N-th keyboard call\n",
+                 "after %d s; VGA_KEYS=N gives one before the N-th keyboard call.\n",
                  program_invocation_short_name,
                  source == KeySource::script ? "no VGA_KEYS item is left" : "standard input has ended",
                  static_cast<int>(std::chrono::seconds(wait_before_ending).count()));

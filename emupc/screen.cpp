@@ -44,7 +44,7 @@ static void write_screenshot() {
     if (picture.width == 0 || picture.height == 0) return;
     std::string why;
     if (write_png_file(screenshot_path, picture.rgb.data(), picture.width, picture.height, &why)) return;
-    std::fprintf(stderr, "%s: VGA_SCREENSHOT: cannot write '%s': %s\n", program_name, screenshot_path, why.c_str());
+    std::fprintf(stderr, "%s: VGA_SCREENSHOT: couldn't write '%s': %s.\n", program_name, screenshot_path, why.c_str());
     note_own_write_failure();
 }
 

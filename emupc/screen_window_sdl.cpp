@@ -145,7 +145,7 @@ bool start_sdl(std::string* why) {
         sdl.SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
     }
     if (sdl.Init(SDL_INIT_VIDEO) == 0) return true;
-    *why = displays.empty() ? sdl.GetError() : "cannot reach the display " + displays;
+    *why = displays.empty() ? sdl.GetError() : "couldn't reach the display " + displays;
     sdl.Quit();
     return false;
 }
@@ -495,7 +495,7 @@ bool window_can_open(std::string* why) {
         });
         check.join();
     }
-    if (!started) *why = "cannot open a window: " + *why;
+    if (!started) *why = "couldn't open a window: " + *why;
     return started;
 }
 

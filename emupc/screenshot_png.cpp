@@ -92,7 +92,7 @@ bool write_png_file(const char* path, const std::uint8_t* rgb, int width, int he
     const std::string temporary = std::string(path) + "." + std::to_string(getpid()) + ".tmp";
     const int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor < 0) {
-        *why = std::string("cannot create a file beside it: ") + std::strerror(errno);
+        *why = std::string("couldn't create a file beside it: ") + std::strerror(errno);
         return false;
     }
     set_file_to_remove_on_signal(temporary.c_str());

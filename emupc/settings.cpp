@@ -30,7 +30,7 @@ const char* setting(const char* name) {
 }
 
 [[noreturn]] static void refuse(const char* name, const std::string& why) {
-    std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, name, why.c_str());
+    std::fprintf(stderr, "%s: %s: %s.\n", program_invocation_short_name, name, why.c_str());
     _exit(1);
 }
 
@@ -69,7 +69,7 @@ void start_up() {
     }
     // Last: the one check that creates a file.
     if (const char* trace = setting("VGA_TRACE"); trace && !open_trace_file(trace))
-        refuse("VGA_TRACE", std::string("cannot create '") + trace + "': " + std::strerror(errno));
+        refuse("VGA_TRACE", std::string("couldn't create '") + trace + "': " + std::strerror(errno));
     configure_screen(screen, aspect, setting("VGA_SCREENSHOT"), program_invocation_short_name);
 }
 

@@ -66,12 +66,12 @@ TEST_F(Process, BadSettingsAreRefusedBeforeMainWithOneLine) {
     const std::string trace = path("trace.txt");
     const std::string missing_dir_trace = path("no/such/dir/trace.txt");
     const Case cases[] = {
-        {{"VGA_KEYS=3x", "VGA_TRACE=" + trace}, "emupc_probe: VGA_KEYS: '3x' is not N or N:C\n"},
-        {{"VGA_KEYS=1,", "VGA_TRACE=" + trace}, "emupc_probe: VGA_KEYS: empty item in '1,'\n"},
-        {{"VGA_VIDEO=bogus", "VGA_TRACE=" + trace}, "emupc_probe: VGA_VIDEO: 'bogus' is not window or headless\n"},
-        {{"VGA_ASPECT=4x3", "VGA_TRACE=" + trace}, "emupc_probe: VGA_ASPECT: '4x3' is not square or 4:3\n"},
+        {{"VGA_KEYS=3x", "VGA_TRACE=" + trace}, "emupc_probe: VGA_KEYS: '3x' is not N or N:C.\n"},
+        {{"VGA_KEYS=1,", "VGA_TRACE=" + trace}, "emupc_probe: VGA_KEYS: empty item in '1,'.\n"},
+        {{"VGA_VIDEO=bogus", "VGA_TRACE=" + trace}, "emupc_probe: VGA_VIDEO: 'bogus' is not window or headless.\n"},
+        {{"VGA_ASPECT=4x3", "VGA_TRACE=" + trace}, "emupc_probe: VGA_ASPECT: '4x3' is not square or 4:3.\n"},
         {{"VGA_TRACE=" + missing_dir_trace},
-         "emupc_probe: VGA_TRACE: cannot create '" + missing_dir_trace + "': No such file or directory\n"},
+         "emupc_probe: VGA_TRACE: couldn't create '" + missing_dir_trace + "': No such file or directory.\n"},
     };
     for (const Case& c : cases) {
         const ChildEnd result = run(c.settings, "gp");
@@ -204,7 +204,7 @@ TEST_F(Process, FailedScreenshotGivesTheReasonAndKeepsTheOldFile) {
         std::string reason;
     };
     const Case cases[] = {
-        {path("no/dir/shot.png"), RLIM_INFINITY, "cannot create a file beside it: No such file or directory"},
+        {path("no/dir/shot.png"), RLIM_INFINITY, "couldn't create a file beside it: No such file or directory"},
         {"/dev/full", RLIM_INFINITY, "No space left on device"},
         {old_shot, 1024, "File too large"},
     };
@@ -216,7 +216,7 @@ TEST_F(Process, FailedScreenshotGivesTheReasonAndKeepsTheOldFile) {
         const ChildEnd result = run_child(probe);
         EXPECT_EQ(result.status, 1) << c.shot;
         EXPECT_EQ(result.output, "pending 0\n");
-        EXPECT_EQ(result.errors, "emupc_probe: VGA_SCREENSHOT: cannot write '" + c.shot + "': " + c.reason + "\n");
+        EXPECT_EQ(result.errors, "emupc_probe: VGA_SCREENSHOT: couldn't write '" + c.shot + "': " + c.reason + ".\n");
         EXPECT_TRUE(file_contents(old_shot) == "the old picture") << c.shot;
         EXPECT_EQ(names_in(path("shots")), std::vector<std::string>{"old.png"}) << c.shot;
     }
@@ -238,7 +238,7 @@ TEST_F(Process, TraceThatCannotBeWrittenGivesOneLineAndStatus1) {
     const ChildEnd result = run({"VGA_TRACE=/dev/full", "VGA_KEYS=0:A"}, "oprt");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, "pending -1\nread 65\n") << "what the program wrote is all there";
-    EXPECT_EQ(result.errors, "emupc_probe: VGA_TRACE: cannot write '/dev/full': No space left on device\n");
+    EXPECT_EQ(result.errors, "emupc_probe: VGA_TRACE: couldn't write '/dev/full': No space left on device.\n");
 }
 
 // No keystroke can come: standard input has ended, or the script is used up. A

@@ -193,7 +193,7 @@ TEST_F(Terminal, ProgramHandlerChainsToTheEmulatedPcs) {
 // Headless, a program that waits for a key from the terminal says so once on
 // the terminal: in read_key's wait at once, when polling after a second.
 TEST_F(Terminal, WaitForAKeyWithoutWindowIsToldOnce) {
-    const std::string line = "emupc_probe: waiting for a key (the screen is not shown: no window)";
+    const std::string line = "emupc_probe: waiting for a key (the screen is not shown: no window).";
     for (const char* actions : {"rr", "wr"}) {
         renew_terminal();
         start(actions, false, {"VGA_VIDEO=headless"}, true);

@@ -142,8 +142,8 @@ TEST_F(WindowTest, WindowThatCannotOpenIsRefusedAtStartUp) {
         std::string line;
     };
     const Case cases[] = {
-        {dead_display, "glazemix: VGA_VIDEO: cannot open a window: cannot reach the display DISPLAY=:65000\n"},
-        {{}, "glazemix: VGA_VIDEO: cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are unset)\n"},
+        {dead_display, "glazemix: VGA_VIDEO: couldn't open a window: couldn't reach the display DISPLAY=:65000.\n"},
+        {{}, "glazemix: VGA_VIDEO: couldn't open a window: no display (DISPLAY and WAYLAND_DISPLAY are unset).\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> settings = c.settings;
