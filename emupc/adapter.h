@@ -102,10 +102,18 @@ constexpr std::size_t count = 21;
 constexpr std::size_t plane_count = 4;
 constexpr std::size_t bytes_per_plane = 65536;
 constexpr std::uint32_t window_size = 65536;
+// Video memory is cleared by blocks of this many plane offsets, only those stored to
+// since the last clear: a fresh process pays for the first touch of every page.
+constexpr std::size_t cleared_block = 4096;
+constexpr std::size_t cleared_blocks = bytes_per_plane / cleared_block;
 
+// Every member starts at zero, so that the adapter with its memory lies in the
+// zero-filled storage a process is given rather than in the program file.
 struct Adapter {
-    // Video memory: four planes of 64 KiB, plane-major.
-    std::array<std::array<std::uint8_t, bytes_per_plane>, plane_count> planes{};
+    // Video memory: four planes of 64 KiB, plane-major, each block on pages of its own.
+    alignas(cleared_block) std::array<std::array<std::uint8_t, bytes_per_plane>, plane_count> planes{};
+    // The blocks of plane offsets stored to, in any plane, since memory was last cleared.
+    std::array<bool, cleared_blocks> stored_blocks{};
 
     std::uint8_t misc_output = 0;
 
@@ -119,8 +127,8 @@ struct Adapter {
     std::array<std::uint8_t, crtc::count> crtc{};
 
     // The attribute controller shares one port for index and data; a flip-flop
-    // tells which the next write is.
-    bool attribute_expects_index = true;
+    // tells which the next write is (false: an index, its reset state).
+    bool attribute_expects_data = false;
     std::uint8_t attribute_index = 0;  // bits 0-4 of the last index write
     bool palette_address_source = false;  // bit 5 of the last index write: video on
     std::array<std::uint8_t, attr::count> attribute{};

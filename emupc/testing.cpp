@@ -13,7 +13,7 @@ std::uint8_t graphics_register(std::uint8_t index) { return index < gc::count ? 
 std::uint8_t crtc_register(std::uint8_t index) { return index < crtc::count ? adapter.crtc[index] : 0xFF; }
 std::uint8_t attribute_register(std::uint8_t index) { return index < attr::count ? adapter.attribute[index] : 0xFF; }
 std::uint8_t misc_output() { return adapter.misc_output; }
-bool attribute_expects_index() { return adapter.attribute_expects_index; }
+bool attribute_expects_index() { return !adapter.attribute_expects_data; }
 
 std::uint8_t dac_value(int entry, int component) {
     return adapter.dac[static_cast<std::size_t>(entry) & 0xFF][static_cast<std::size_t>(component) % 3];

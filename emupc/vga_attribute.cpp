@@ -13,13 +13,13 @@ static constexpr std::uint8_t index_bits = 0x1F;
 static constexpr std::uint8_t palette_address_source_bit = 0x20;
 
 void write_3c0_attribute(std::uint8_t value) {
-    if (adapter.attribute_expects_index) {
+    if (!adapter.attribute_expects_data) {
         adapter.attribute_index = value & index_bits;
         adapter.palette_address_source = (value & palette_address_source_bit) != 0;
     } else if (adapter.attribute_index < attr::count) {
         adapter.attribute[adapter.attribute_index] = value;
     }
-    adapter.attribute_expects_index = !adapter.attribute_expects_index;
+    adapter.attribute_expects_data = !adapter.attribute_expects_data;
 }
 
 std::uint8_t read_3c0_attribute_index() {

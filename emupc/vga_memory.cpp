@@ -14,7 +14,18 @@ namespace emupc {
 static constexpr std::uint8_t chain_4_bit = 0x08;
 static constexpr std::uint32_t plane_select_bits = 0x03;
 
+// Notes a store into the block of `offset` (the plane offset of a window offset lies
+// in the same block in both addressings); false when the store changes nothing: zero
+// into a block still clear, so that a blank picture touches no memory.
+static inline bool note_store(std::uint32_t offset, std::uint32_t value) {
+    bool& stored = adapter.stored_blocks[offset / cleared_block];
+    if (value == 0 && !stored) return false;
+    stored = true;
+    return true;
+}
+
 static inline void store(std::uint32_t offset, std::uint8_t value) {
+    if (!note_store(offset, value)) return;
     if (adapter.sequencer[seq::memory_mode] & chain_4_bit) {
         adapter.planes[offset & plane_select_bits][offset & ~plane_select_bits] = value;
         return;
@@ -38,6 +49,7 @@ void memory_write_dword(std::uint32_t address, std::uint32_t value) {
     // Mode 13h's aligned dword: one byte to each plane, at one plane offset.
     if (offset <= emupc::window_size - 4 && (offset & emupc::plane_select_bits) == 0 &&
         (emupc::adapter.sequencer[emupc::seq::memory_mode] & emupc::chain_4_bit)) {
+        if (!emupc::note_store(offset, value)) return;
         for (std::size_t plane = 0; plane < emupc::plane_count; ++plane)
             emupc::adapter.planes[plane][offset] = static_cast<std::uint8_t>(value >> (8 * plane));
         return;

@@ -135,7 +135,7 @@ static std::uint8_t headless_status() {
 }
 
 std::uint8_t read_3da_input_status_1() {
-    adapter.attribute_expects_index = true;  // side effect of every read: flip-flop to index
+    adapter.attribute_expects_data = false;  // side effect of every read: flip-flop to index
     if (!wall_clock) return headless_status();
     // The wall clock runs only while a window is open.
     std::uint8_t status = wall_clock_status(std::chrono::steady_clock::now());

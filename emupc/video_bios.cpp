@@ -186,7 +186,11 @@ void load_dac(const std::uint8_t* palette) {
 }
 
 void clear_video_memory() {
-    for (auto& plane : adapter.planes) plane.fill(0);
+    for (std::size_t block = 0; block < cleared_blocks; ++block) {
+        if (!adapter.stored_blocks[block]) continue;
+        for (auto& plane : adapter.planes) std::memset(plane.data() + block * cleared_block, 0, cleared_block);
+        adapter.stored_blocks[block] = false;
+    }
 }
 
 }  // namespace

@@ -72,6 +72,24 @@ TEST_F(VideoBios, ModeSetClearsAllFourPlanes) {
     bios_set_video_mode(0x13);
     for (int plane = 0; plane < 4; ++plane)
         for (std::uint32_t offset : {0u, 0x1234u, 0xFFFFu}) EXPECT_EQ(emupc::plane_byte(plane, offset), 0);
+    // Chain-4 bytes and dwords, then the text mode's clear.
+    memory_write_byte(video_memory + 0x8001, 0x11);
+    memory_write_dword(video_memory + 0xFFFC, 0x44332211);
+    bios_set_video_mode(0x03);
+    EXPECT_EQ(emupc::plane_byte(1, 0x8000), 0);
+    for (int plane = 0; plane < 4; ++plane) EXPECT_EQ(emupc::plane_byte(plane, 0xFFFC), 0);
+}
+
+// Memory is cleared only where it was stored to, and a zero into clear memory is not
+// stored: a zero must still replace a colour, by either kind of store.
+TEST_F(VideoBios, ZeroReplacesAColour) {
+    bios_set_video_mode(0x13);
+    memory_write_byte(video_memory + 0x2001, 0x2A);
+    memory_write_byte(video_memory + 0x2001, 0x00);
+    EXPECT_EQ(emupc::plane_byte(1, 0x2000), 0);
+    memory_write_dword(video_memory + 0x3000, 0x01020304);
+    memory_write_dword(video_memory + 0x3000, 0);
+    for (int plane = 0; plane < 4; ++plane) EXPECT_EQ(emupc::plane_byte(plane, 0x3000), 0);
 }
 
 TEST_F(VideoBios, Mode13hLoadsTheDefaultPalette) {
