@@ -1,13 +1,13 @@
 #include "mapdata/number_reader.h"
 
 int read_number(std::FILE* stream, std::int64_t* value, bool* too_large) {
-    int c = std::getc(stream);
+    int c = read_char(stream);
     while (is_number_space(c))
-        c = std::getc(stream);
+        c = read_char(stream);
     bool negative = false;
     if (c == '-' || c == '+') {
         negative = c == '-';
-        c = std::getc(stream);
+        c = read_char(stream);
     }
     if (!is_decimal_digit(c)) {
         // A lone sign is consumed; what follows it stays for the next read.
@@ -20,7 +20,7 @@ int read_number(std::FILE* stream, std::int64_t* value, bool* too_large) {
     bool overflow = false;
     constexpr std::uint64_t limit = std::uint64_t{1} << 63;
     int digits = 0;
-    for (; is_decimal_digit(c) && digits < longest_number; c = std::getc(stream), ++digits) {
+    for (; is_decimal_digit(c) && digits < longest_number; c = read_char(stream), ++digits) {
         const auto digit = static_cast<std::uint64_t>(c - '0');
         if (magnitude > (limit - digit) / 10)
             overflow = true;
@@ -38,7 +38,7 @@ int read_number(std::FILE* stream, std::int64_t* value, bool* too_large) {
 }
 
 int reads_stuck(std::FILE* stream) {
-    const int c = std::getc(stream);
+    const int c = read_char(stream);
     if (c == EOF)
         return -1;
     std::ungetc(c, stream);

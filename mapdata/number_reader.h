@@ -19,6 +19,13 @@ constexpr int longest_number = 40;
 // What read_number returns for a number whose digits go on past longest_number.
 constexpr int number_too_long = 1;
 
+// The next character of `stream`, or EOF. The system's streams are each read by one
+// thread only, so no lock is taken for it: a lock for every character would cost more
+// than the whole rest of reading a number.
+inline int read_char(std::FILE* stream) {
+    return getc_unlocked(stream);
+}
+
 // Reads one number. -1 when one was read: *value receives its low 64 bits, so narrower
 // targets take their low bits from it, and *too_large (if given) tells whether the number
 // lies outside the 64-bit range. 0 when no digit was found: *value is untouched and the

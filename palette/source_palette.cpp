@@ -37,8 +37,8 @@ static void set_black_from(Palette* palette, std::int16_t first) {
 // Skips the white space before a number, counting its lines; returns the character after
 // it, left unread.
 static int skip_number_space(std::FILE* stream) {
-    int c = std::getc(stream);
-    for (; is_number_space(c); c = std::getc(stream))
+    int c = read_char(stream);
+    for (; is_number_space(c); c = read_char(stream))
         if (c == '\n')
             ++current_line;
     if (c != EOF)
@@ -50,7 +50,7 @@ static int skip_number_space(std::FILE* stream) {
 // far, room for shown_token_length and "..."). Only for a stream no component will be
 // read from any more.
 static void take_rest_of_token(std::FILE* stream, char* token, int length) {
-    for (int c = std::getc(stream); c != EOF && !is_number_space(c); c = std::getc(stream)) {
+    for (int c = read_char(stream); c != EOF && !is_number_space(c); c = read_char(stream)) {
         if (length == shown_token_length) {
             token[length++] = '.';
             token[length++] = '.';
@@ -185,7 +185,7 @@ static int read_from_digit(Palette* palette, std::FILE* stream, int first) {
     int glued_length = 0;
     bool glued_cut = false;
     int c = first;
-    for (; is_hex_digit(c); c = std::getc(stream)) {
+    for (; is_hex_digit(c); c = read_char(stream)) {
         // Kept up to one beyond a colour's digits: enough to tell a colour from a count.
         if (line.length <= paint_net_color_digits)
             line.text[line.length++] = static_cast<char>(c);
@@ -203,7 +203,7 @@ static int read_from_digit(Palette* palette, std::FILE* stream, int first) {
     }
     if (line.length == hex_color_digits || line.length == paint_net_color_digits) {
         while (c == ' ' || c == '\t' || c == '\r')
-            c = std::getc(stream);
+            c = read_char(stream);
         if (c == '\n' || c == EOF) {
             line.text[line.length] = '\0';
             return read_palette_in_known_format(palette, stream, &line);
@@ -224,16 +224,16 @@ static int read_from_digit(Palette* palette, std::FILE* stream, int first) {
 // The first character of the file after a byte order mark and white space decides: a
 // count, or the first line of another format.
 static int read_first_token(Palette* palette, std::FILE* stream) {
-    int c = std::getc(stream);
+    int c = read_char(stream);
     // The byte order mark an editor may put before UTF-8 text.
     if (c == 0xEF) {
-        if (std::getc(stream) != 0xBB || std::getc(stream) != 0xBF) {
+        if (read_char(stream) != 0xBB || read_char(stream) != 0xBF) {
             note_palette_refusal("it begins with bytes that are no text");
             return palette_refused;
         }
-        c = std::getc(stream);
+        c = read_char(stream);
     }
-    for (; is_number_space(c); c = std::getc(stream))
+    for (; is_number_space(c); c = read_char(stream))
         if (c == '\n')
             ++current_line;
 

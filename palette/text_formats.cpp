@@ -52,10 +52,10 @@ int read_palette_line(std::FILE* stream, PaletteLine* line) {
     line->length = 0;
     line->cut = false;
     ++line->number;
-    int c = std::getc(stream);
+    int c = read_char(stream);
     if (c == EOF)
         return 0;
-    for (; c != '\n' && c != EOF; c = std::getc(stream)) {
+    for (; c != '\n' && c != EOF; c = read_char(stream)) {
         if (line->length < palette_line_room - 1)
             line->text[line->length++] = static_cast<char>(c);
         else if (!is_blank(c))
