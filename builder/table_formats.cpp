@@ -6,12 +6,15 @@
 #include <iterator>
 #include <string_view>
 
+#include "mapdata/scratch_memory.h"
+
 static int write_all(std::FILE* stream, const void* bytes, std::size_t length) {
     return std::fwrite(bytes, 1, length, stream) == length ? -1 : 0;
 }
 
 int write_raw_table(const BlendTable* table, std::FILE* stream) {
-    static std::uint8_t bytes[largest_table * largest_table];
+    static_assert(largest_table * largest_table <= scratch_size);
+    auto* const bytes = static_cast<std::uint8_t*>(take_scratch(ScratchUser::table_writer));
     const auto n = static_cast<std::size_t>(table->size > 0 ? table->size : 0);
     for (std::size_t r = 0; r < n; ++r)
         for (std::size_t c = 0; c < n; ++c)

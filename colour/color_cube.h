@@ -15,11 +15,14 @@ inline int cube_cell(PaletteColor colour) {
     return (colour.red * cube_side + colour.green) * cube_side + colour.blue;
 }
 
-// Cell by cell, the nearest entry, once build_color_cube has filled it.
-extern std::uint8_t color_cube[cube_cells];
+// The keys of one part of the cube while it is transformed (color_cube_transform.h).
+constexpr int cube_chunk_width = 16;  // blue values a part
+constexpr int cube_chunk_cells = cube_side * cube_side * cube_chunk_width;
 
-// Fills color_cube with the nearest of the `count` entries of `palette` listed in
-// `entries` (1 to 256 indexes, every component 0-63), with the instructions of `kernel`
-// where they help; every kernel gives the same cube. Defined by the kernel twins
+// Fills `cube` (cube_cells bytes, cell by cell) with the nearest of the `count` entries
+// of `palette` listed in `entries` (1 to 256 indexes, every component 0-63), with the
+// instructions of `kernel` where they help; every kernel gives the same cube. `keys`
+// (cube_chunk_cells) is the transform's working memory. Defined by the kernel twins
 // (nearest_kernels.h).
-void build_color_cube(const Palette* palette, const std::uint8_t* entries, int count, SearchPath kernel);
+void build_color_cube(const Palette* palette, const std::uint8_t* entries, int count, SearchPath kernel,
+                      std::uint8_t* cube, std::uint16_t* keys);

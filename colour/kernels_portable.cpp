@@ -37,6 +37,7 @@ int nearest_in_points(SearchPath, const SearchPoints* points, ColourPoint colour
     });
 }
 
-void build_color_cube(const Palette* palette, const std::uint8_t* entries, int count, SearchPath) {
-    transform_color_cube(palette, entries, count);
+void build_color_cube(const Palette* palette, const std::uint8_t* entries, int count, SearchPath,
+                      std::uint8_t* cube, std::uint16_t* keys) {
+    transform_color_cube(palette, entries, count, cube, keys);
 }

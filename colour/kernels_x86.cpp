@@ -137,13 +137,15 @@ int nearest_in_points(SearchPath kernel, const SearchPoints* points, ColourPoint
 }
 
 // The transform's loops vectorise: sixteen keys an instruction with AVX2.
-[[gnu::target("avx2")]] static void transform_color_cube_avx2(const Palette* palette, const std::uint8_t* entries, int count) {
-    transform_color_cube(palette, entries, count);
+[[gnu::target("avx2")]] static void transform_color_cube_avx2(const Palette* palette, const std::uint8_t* entries, int count,
+                                                              std::uint8_t* cube, std::uint16_t* keys) {
+    transform_color_cube(palette, entries, count, cube, keys);
 }
 
-void build_color_cube(const Palette* palette, const std::uint8_t* entries, int count, SearchPath kernel) {
+void build_color_cube(const Palette* palette, const std::uint8_t* entries, int count, SearchPath kernel,
+                      std::uint8_t* cube, std::uint16_t* keys) {
     if (kernel == search_avx2)
-        transform_color_cube_avx2(palette, entries, count);
+        transform_color_cube_avx2(palette, entries, count, cube, keys);
     else
-        transform_color_cube(palette, entries, count);
+        transform_color_cube(palette, entries, count, cube, keys);
 }

@@ -2,7 +2,7 @@
 //
 // The plain search visits the entries in order and keeps the first strictly smaller
 // distance. The vector kernels (nearest_kernels.h) reach the same entry through
-// distance x 256 + index keys. The colour cube (color_cube.cpp) answers a whole blend
+// distance x 256 + index keys. The colour cube (color_cube.h) answers a whole blend
 // table by the l1 metric: it holds every colour's nearest entry, so each blend is one
 // lookup. The l1 kernels and the cube need every component in 0-63, as the palette
 // readers deliver them; anything else goes to the plain search. Under rules other than
@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "colour/color_cube.h"
 #include "colour/colour_space.h"
 #include "colour/nearest_kernels.h"
+#include "mapdata/scratch_memory.h"
 
 constexpr std::uint8_t largest_component = 63;
 
@@ -43,14 +45,32 @@ static int candidate_count;
 // [a][b]: the blended component of a and b under the prepared rules.
 static std::uint8_t blend_components[64][64];
 
-static bool cube_ready;
-// Without the cube, each colour's nearest entry under the prepared rules once it has
-// been found: a table holds many blends more than once (half of them, for the example
-// palette). `found` has a bit for each colour, cleared at the first use after a
-// preparation.
-static std::uint8_t found_nearest[cube_cells];
-static std::uint32_t found[cube_cells / 32];
+// The search's use of the scratch memory: the colour cube with the keys of its
+// transform; or, without the cube, each colour's nearest entry under the prepared rules
+// once it has been found (a table holds many blends more than once: half of them, for
+// the example palette), with a bit for each colour that tells whether it has been.
+struct CubeMemory {
+    std::uint8_t cube[cube_cells];
+    std::uint16_t keys[cube_chunk_cells];
+};
+struct FoundMemory {
+    std::uint8_t nearest[cube_cells];
+    std::uint32_t found[cube_cells / 32];
+};
+static_assert(sizeof(CubeMemory) <= scratch_size && sizeof(FoundMemory) <= scratch_size);
+
+// The cube was built for the prepared palette and rules; it is there while the search
+// still holds the scratch memory.
+static bool cube_built;
+static const CubeMemory* cube_memory;
+// The colours found since the preparation, while the search still holds the memory.
 static bool found_cleared;
+static FoundMemory* found_memory;
+
+static bool cube_ready() {
+    return cube_built && scratch_held_by(ScratchUser::nearest_search);
+}
+
 // Each entry's cube cell with every component halved, rounded down, and the halves'
 // lost low bits in the same places. The 50 % mix of a and b lies in cell
 // halves[a] + halves[b] + (odd_bits[a] & odd_bits[b]): (x + y) / 2 is
@@ -67,7 +87,7 @@ int use_search_path(SearchPath path) {
         return 0;
     active_path = path;
     active_kernel = kernel_of(path);
-    cube_ready = false;
+    cube_built = false;
     return -1;
 }
 
@@ -228,7 +248,7 @@ static void prepare(const Palette* palette, std::int16_t count, const BlendRules
     }
     if (rules->nearest.metric != metric_l1 && candidate_count > 0)
         prepare_points();
-    cube_ready = false;
+    cube_built = false;
     found_cleared = false;
 }
 
@@ -282,7 +302,9 @@ void prepare_blend_search_by(const Palette* palette, std::int16_t count, const B
     prepare(palette, count, rules);
     if (active_path != search_cube || rules->nearest.metric != metric_l1 || !prepared_in_range || candidate_count == 0)
         return;
-    build_color_cube(&prepared_palette, candidates, candidate_count, active_kernel);
+    auto* memory = new (take_scratch(ScratchUser::nearest_search)) CubeMemory;
+    build_color_cube(&prepared_palette, candidates, candidate_count, active_kernel, memory->cube, memory->keys);
+    cube_memory = memory;
     for (int e = 0; e < count; ++e) {
         const PaletteColor entry = prepared_palette.colors[e];
         cube_halves[e] = cube_cell({static_cast<std::uint8_t>(entry.red / 2), static_cast<std::uint8_t>(entry.green / 2),
@@ -290,7 +312,7 @@ void prepare_blend_search_by(const Palette* palette, std::int16_t count, const B
         cube_odd_bits[e] = cube_cell({static_cast<std::uint8_t>(entry.red & 1), static_cast<std::uint8_t>(entry.green & 1),
                                       static_cast<std::uint8_t>(entry.blue & 1)});
     }
-    cube_ready = true;
+    cube_built = true;
 }
 
 void prepare_blend_search(const Palette* palette, std::int16_t count) {
@@ -313,15 +335,19 @@ static PaletteColor blend_of(std::int16_t r, std::int16_t c) {
 // colours found before are looked up; the others are all converted to points first and
 // searched after, so that the conversions overlap rather than wait for each search.
 static void nearest_of_blends(const PaletteColor* blends, int count, std::uint8_t* results) {
-    if (cube_ready) {
+    if (cube_ready()) {
         for (int k = 0; k < count; ++k)
-            results[k] = color_cube[cube_cell(blends[k])];
+            results[k] = cube_memory->cube[cube_cell(blends[k])];
         return;
     }
-    if (!found_cleared) {
-        std::fill(found, found + cube_cells / 32, 0u);
+    if (!found_cleared || !scratch_held_by(ScratchUser::nearest_search)) {
+        found_memory = new (take_scratch(ScratchUser::nearest_search)) FoundMemory;
+        std::fill(found_memory->found, found_memory->found + cube_cells / 32, 0u);
         found_cleared = true;
+        cube_built = false;
     }
+    std::uint8_t* found_nearest = found_memory->nearest;
+    std::uint32_t* found = found_memory->found;
     std::uint8_t unknown[palette_entries];
     int unknown_count = 0;
     // Without a branch: half the blends are known, in no order a branch could foresee.
@@ -354,11 +380,12 @@ void nearest_of_row_mixes(std::int16_t row, std::uint8_t* results) {
         return;
     }
     const PaletteColor a = prepared_palette.colors[row];
-    if (cube_ready) {
+    if (cube_ready()) {
+        const std::uint8_t* cube = cube_memory->cube;
         const std::int32_t half_a = cube_halves[row];
         const std::int32_t odd_a = cube_odd_bits[row];
         for (std::int16_t j = 0; j < row; ++j)
-            results[j] = color_cube[half_a + cube_halves[j] + (odd_a & cube_odd_bits[j])];
+            results[j] = cube[half_a + cube_halves[j] + (odd_a & cube_odd_bits[j])];
         return;
     }
     for (std::int16_t j = 0; j < row; ++j)

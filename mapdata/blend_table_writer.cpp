@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "mapdata/scratch_memory.h"
+
 // CR LF is written out, so the file is the same whatever the C library does with "\n".
 int write_blend_table_header(std::FILE* stream, std::int16_t n) {
     return std::fprintf(stream, "%hd\r\n\r\n", n) < 0 ? 0 : -1;
@@ -32,9 +34,6 @@ static constexpr std::array<EntryLine, palette_entries> index_lines = [] {
     return lines;
 }();
 
-// The body is formatted into a buffer of this many bytes and written a buffer at a time:
-// few writes, and few pages for a fresh process to touch.
-constexpr std::size_t text_chunk = 64 * 1024;
 // The longest line an entry can have: "-32768\r\n".
 constexpr std::size_t longest_entry_line = sizeof "-32768\r\n" - 1;
 
@@ -42,22 +41,27 @@ static int write_all(std::FILE* stream, const char* text, std::size_t length) {
     return std::fwrite(text, 1, length, stream) == length ? -1 : 0;
 }
 
+// The body is formatted into the scratch memory, whose pages the table's search touched
+// already, and written a scratch memory at a time: one write for a table of indexes of
+// 256 colours.
 int write_blend_table(const BlendTable* table, std::FILE* stream) {
-    static char text[text_chunk];
+    char* const text = static_cast<char*>(take_scratch(ScratchUser::table_writer));
     char* end = text;
     std::memcpy(end, "\r\n\r\n", 4);
     end += 4;
     const auto n = static_cast<std::size_t>(table->size > 0 ? table->size : 0);
+    // Room for a row of the longest lines, with the terminating zero snprintf adds and a
+    // whole EntryLine copy past a short line.
+    const std::size_t row_room = n * longest_entry_line + 1;
     for (std::size_t r = 0; r < n; ++r) {
+        if (static_cast<std::size_t>(text + scratch_size - end) < row_room) {
+            if (!write_all(stream, text, static_cast<std::size_t>(end - text)))
+                return 0;
+            end = text;
+        }
+        const std::int16_t* row = table->rows[r];
         for (std::size_t c = 0; c < n; ++c) {
-            // Room for the longest line and the terminating zero snprintf adds, and for a
-            // whole EntryLine copy past a short line.
-            if (static_cast<std::size_t>(text + text_chunk - end) <= longest_entry_line + 1) {
-                if (!write_all(stream, text, static_cast<std::size_t>(end - text)))
-                    return 0;
-                end = text;
-            }
-            const std::int16_t entry = table->rows[r][c];
+            const std::int16_t entry = row[c];
             if (entry >= 0 && entry < palette_entries) {
                 const EntryLine& line = index_lines[static_cast<std::size_t>(entry)];
                 std::memcpy(end, line.text, sizeof line.text);

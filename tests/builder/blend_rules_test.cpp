@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "colour/colour_options.h"
 #include "colour/colour_space.h"
 #include "colour/nearest_search.h"
+#include "mapdata/scratch_memory.h"
 #include "tests/support/palette_fixtures.h"
 
 namespace {
@@ -116,12 +118,15 @@ Table reference_table(const Palette& palette, int n, const BlendRules& rules) {
     return table;
 }
 
-// The table as the builder puts it together from the search's rows and columns.
-Table searched_table(const Palette& palette, int n, const BlendRules& rules) {
+// The table as the builder puts it together from the search's rows and columns; from
+// row `taken_at` on, with the scratch memory taken by another user and scribbled over.
+Table searched_table(const Palette& palette, int n, const BlendRules& rules, int taken_at = -1) {
     Table table(static_cast<std::size_t>(n), std::vector<int>(static_cast<std::size_t>(n)));
     prepare_blend_search_by(&palette, static_cast<std::int16_t>(n), &rules);
     std::uint8_t row[256], column[256];
     for (int i = 0; i < n; ++i) {
+        if (i == taken_at)
+            std::memset(take_scratch(ScratchUser::table_writer), 0xFF, scratch_size);
         nearest_of_row_mixes(static_cast<std::int16_t>(i), row);
         nearest_of_column_mixes(static_cast<std::int16_t>(i), column);
         for (int j = 0; j < i; ++j) {
@@ -236,6 +241,20 @@ TEST_F(BlendRulesOnEveryPath, WholePaletteTables) {
         if (rules.name == "lab, ratio 25, some excluded" || rules.name == "rgb, subtract" ||
             rules.name == "l1, linear 33, some excluded" || rules.name == "lab, screen")
             expect_every_path_gives(palette, 256, rules.rules, "256 colours, " + rules.name);
+}
+
+TEST_F(BlendRulesOnEveryPath, ASearchWhoseScratchMemoryWasTakenStaysRight) {
+    // The cube's and the memory of colours found, both kept in the scratch memory.
+    const Palette palette = random_palette(10, 63);
+    for (const NamedRules& named : test_rules(256)) {
+        if (named.name != "l1, mix" && named.name != "l1, ratio 25" && named.name != "rgb, mix")
+            continue;
+        const Table expected = reference_table(palette, 256, named.rules);
+        const Table got = searched_table(palette, 256, named.rules, 128);
+        for (int r = 0; r < 256; ++r)
+            for (int c = 0; c < 256; ++c)
+                ASSERT_EQ(got[r][c], expected[r][c]) << named.name << ", [" << r << "][" << c << "]";
+    }
 }
 
 TEST_F(BlendRulesOnEveryPath, SingleColoursMatchTheDefinition) {

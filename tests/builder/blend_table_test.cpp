@@ -168,25 +168,28 @@ TEST_F(BlendTableBuild, FailedBodyWriteIsTold) {
 }
 
 TEST(BlendTableWriter, WritesEverySigned16BitValueAsPrintfDoes) {
-    // Complete tables hold 0-255 only, but any entry is written as "%hd" writes it.
+    // Complete tables hold 0-255 only, but any entry is written as "%hd" writes it. The
+    // 256 x 256 table's text is longer than the writer formats at a time.
     const std::int16_t values[] = {0, 9, 10, 99, 100, 255, 256, 999, 1000, 32767, -1, -10, -255, -32768};
-    const auto n = static_cast<std::int16_t>(std::size(values));
-    std::vector<std::vector<std::int16_t>> rows(static_cast<std::size_t>(n));
-    std::vector<std::int16_t*> row_pointers;
-    std::string expected = "\r\n\r\n";
-    for (std::int16_t r = 0; r < n; ++r) {
-        for (std::int16_t c = 0; c < n; ++c) {
-            const std::int16_t value = values[(r + c) % n];
-            rows[static_cast<std::size_t>(r)].push_back(value);
-            expected += std::to_string(value) + "\r\n";
+    const auto count = static_cast<std::int16_t>(std::size(values));
+    for (const std::int16_t n : {count, largest_table}) {
+        std::vector<std::vector<std::int16_t>> rows(static_cast<std::size_t>(n));
+        std::vector<std::int16_t*> row_pointers;
+        std::string expected = "\r\n\r\n";
+        for (std::int16_t r = 0; r < n; ++r) {
+            for (std::int16_t c = 0; c < n; ++c) {
+                const std::int16_t value = n == count ? values[(r + c) % n] : static_cast<std::int16_t>(-32768 + r + c);
+                rows[static_cast<std::size_t>(r)].push_back(value);
+                expected += std::to_string(value) + "\r\n";
+            }
+            row_pointers.push_back(rows[static_cast<std::size_t>(r)].data());
         }
-        row_pointers.push_back(rows[static_cast<std::size_t>(r)].data());
+        const BlendTable table{row_pointers.data(), n};
+        std::FILE* out = std::tmpfile();
+        write_blend_table(&table, out);
+        EXPECT_EQ(stream_contents(out), expected) << n << " colours";
+        std::fclose(out);
     }
-    const BlendTable table{row_pointers.data(), n};
-    std::FILE* out = std::tmpfile();
-    write_blend_table(&table, out);
-    EXPECT_EQ(stream_contents(out), expected);
-    std::fclose(out);
 }
 
 }  // namespace
