@@ -7,14 +7,24 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#endif
 
 #include "colour/color_cube_transform.h"
 #include "colour/nearest_kernels.h"
 #include "colour/point_scan.h"
 
+// The C library has asked the CPU already, at start-up, and says whether the system
+// lets AVX2 be used. Asking again (CPUID) would cost a virtual machine several
+// microseconds a question, and the compiler's own check asks a dozen of them.
 static bool cpu_has_avx2() {
+#if __has_include(<sys/platform/x86.h>)
+    return CPU_FEATURE_ACTIVE(AVX2);
+#else
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
+#endif
 }
 
 int kernel_runs(SearchPath path) {
