@@ -96,11 +96,15 @@ int present_frame() {
     return -1;
 }
 
+// The place and the mask are worked out before the port writes, which change neither:
+// then only they are kept across the writes, not the coordinates and the geometry.
 void plot_visible(std::int16_t x, std::int16_t y, std::uint8_t colour) {
     const DisplayGeometry& g = display_geometry;
     const std::int32_t page = g.visible_page != 0 ? page_bytes() : 0;
+    const std::uint32_t address =
+        g.video_window + static_cast<std::uint32_t>(page + g.bytes_per_row * y + x / mode360_planes);
+    const auto plane_mask = static_cast<std::uint8_t>(1 << (x & 3));
     port_out_byte(sequencer_index_port, sequencer_map_mask);
-    port_out_byte(sequencer_data_port, static_cast<std::uint8_t>(1 << (x & 3)));
-    memory_write_byte(g.video_window + static_cast<std::uint32_t>(page + g.bytes_per_row * y + x / mode360_planes),
-                      colour);
+    port_out_byte(sequencer_data_port, plane_mask);
+    memory_write_byte(address, colour);
 }
