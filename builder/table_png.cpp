@@ -3,9 +3,11 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdlib>
 
 #include "builder/table_formats.h"
 #include "colour/colour_space.h"
+#include "mapdata/scratch_memory.h"
 
 // libpng's own handlers would print to standard error; a failed write is told by the
 // caller, from errno, in one line of the program's own.
@@ -15,9 +17,39 @@
 
 static void ignore_warning(png_structp, png_const_charp) {}
 
+// libpng's memory, the compressor's some 270 KiB among it, is taken from the scratch
+// memory, whose pages the table's search touched already: a fresh process pays for the
+// first touch of every page. Blocks are taken one after another and given back all at
+// once, when the scratch memory is taken again; what does not fit comes from the heap.
+struct PngMemory {
+    unsigned char* start;
+    unsigned char* next;
+    unsigned char* end;
+};
+
+static png_voidp take_png_memory(png_structp png, png_alloc_size_t size) {
+    auto* memory = static_cast<PngMemory*>(png_get_mem_ptr(png));
+    const png_alloc_size_t rounded = (size + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+    if (rounded < size || rounded > static_cast<png_alloc_size_t>(memory->end - memory->next))
+        return std::malloc(size);
+    png_voidp block = memory->next;
+    memory->next += rounded;
+    return block;
+}
+
+static void give_back_png_memory(png_structp png, png_voidp block) {
+    const auto* memory = static_cast<const PngMemory*>(png_get_mem_ptr(png));
+    const auto* byte = static_cast<const unsigned char*>(block);
+    if (byte < memory->start || byte >= memory->end)
+        std::free(block);
+}
+
 int write_png_table(const BlendTable* table, const Palette* palette, std::FILE* stream) {
     const int n = table->size;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, give_up, ignore_warning);
+    auto* const scratch = static_cast<unsigned char*>(take_scratch(ScratchUser::table_writer));
+    PngMemory memory = {scratch, scratch, scratch + scratch_size};
+    png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, give_up, ignore_warning, &memory,
+                                                take_png_memory, give_back_png_memory);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     volatile int written = 0;
     if (info != nullptr && !setjmp(png_jmpbuf(png))) {
