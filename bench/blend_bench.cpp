@@ -138,10 +138,9 @@ void BM_write_table_body(benchmark::State& state) {
 }
 BENCHMARK(BM_write_table_body)->Unit(benchmark::kMicrosecond);
 
-// The whole build as glazemix runs it, emulated display included, into /dev/null.
-void BM_table_build(benchmark::State& state) {
-    if (!use_path(state))
-        return;
+// Whole builds as glazemix runs them, on a blank screen of the emulated display, into
+// /dev/null, under the search path and options set.
+void time_whole_builds(benchmark::State& state) {
     emupc::reset();
     init_display();
     clear_frame(0);
@@ -154,6 +153,13 @@ void BM_table_build(benchmark::State& state) {
     }
     std::fclose(out);
     std::fclose(source);
+}
+
+// The whole build as glazemix runs it, emulated display included, into /dev/null.
+void BM_table_build(benchmark::State& state) {
+    if (!use_path(state))
+        return;
+    time_whole_builds(state);
     use_search_path(fastest_search_path());
 }
 BENCHMARK(BM_table_build)->DenseRange(search_plain, search_cube)->Unit(benchmark::kMicrosecond);
@@ -195,18 +201,7 @@ void BM_table_build_with_options(benchmark::State& state) {
     builder_options.rules.nearest.metric = named.metric;
     if (named.exclude != nullptr)
         read_exclusion_value(named.exclude, &builder_options.rules.nearest);
-    emupc::reset();
-    init_display();
-    clear_frame(0);
-    present_frame();
-    std::FILE* source = std::fopen(palette_file, "r");
-    std::FILE* out = std::fopen("/dev/null", "w");
-    for (auto _ : state) {
-        std::rewind(source);
-        build_blend_table(source, out);
-    }
-    std::fclose(out);
-    std::fclose(source);
+    time_whole_builds(state);
     builder_options = default_builder_options;
 }
 BENCHMARK(BM_table_build_with_options)->DenseRange(0, std::size(option_sets) - 1)->Unit(benchmark::kMicrosecond);
