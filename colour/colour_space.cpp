@@ -69,17 +69,21 @@ static double lab_f(double t) {
     return t > delta * delta * delta ? cube_root(t) : t / (3.0 * delta * delta) + 4.0 / 29.0;
 }
 
-// The decoded value of each 6-bit level, computed at the first use.
-static double linear_levels[64];
-static bool linear_levels_filled;
+// The decoded value of each 8-bit level, computed at the first use.
+static double linear_values[256];
+static bool linear_values_filled;
+
+static double linear_value(std::uint8_t eight_bit) {
+    if (!linear_values_filled) {
+        for (int level = 0; level < 256; ++level)
+            linear_values[level] = srgb_decode(level / 255.0);
+        linear_values_filled = true;
+    }
+    return linear_values[eight_bit];
+}
 
 double linear_level(std::uint8_t v) {
-    if (!linear_levels_filled) {
-        for (int level = 0; level < 64; ++level)
-            linear_levels[level] = srgb_decode(eight_bit_component(static_cast<std::uint8_t>(level)) / 255.0);
-        linear_levels_filled = true;
-    }
-    return linear_levels[std::min<int>(v, 63)];
+    return linear_value(static_cast<std::uint8_t>(eight_bit_component(std::min<std::uint8_t>(v, 63))));
 }
 
 // Rounded half away from zero, as std::lround, without its call or a branch.
@@ -88,11 +92,23 @@ static std::int16_t tenths(double value) {
     return static_cast<std::int16_t>(scaled + std::copysign(0.5, scaled));
 }
 
-ColourPoint lab_point(PaletteColor colour) {
-    const double rgb[3] = {linear_level(colour.red), linear_level(colour.green), linear_level(colour.blue)};
+LabColour lab_of_eight_bit(PaletteColor eight_bit) {
+    const double rgb[3] = {linear_value(eight_bit.red), linear_value(eight_bit.green), linear_value(eight_bit.blue)};
     double xyz[3];
     for (int row = 0; row < 3; ++row)
         xyz[row] = srgb_to_xyz[row][0] * rgb[0] + srgb_to_xyz[row][1] * rgb[1] + srgb_to_xyz[row][2] * rgb[2];
     const double fx = lab_f(xyz[0] / white_x), fy = lab_f(xyz[1] / white_y), fz = lab_f(xyz[2] / white_z);
-    return {tenths(116.0 * fy - 16.0), tenths(500.0 * (fx - fy)), tenths(200.0 * (fy - fz))};
+    return {116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
+}
+
+LabColour lab_colour(PaletteColor colour) {
+    const auto eight_bit = [](std::uint8_t v) {
+        return static_cast<std::uint8_t>(eight_bit_component(std::min<std::uint8_t>(v, 63)));
+    };
+    return lab_of_eight_bit({eight_bit(colour.red), eight_bit(colour.green), eight_bit(colour.blue)});
+}
+
+ColourPoint lab_point(PaletteColor colour) {
+    const LabColour lab = lab_colour(colour);
+    return {tenths(lab.l), tenths(lab.a), tenths(lab.b)};
 }

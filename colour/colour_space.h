@@ -1,5 +1,6 @@
 // The colours of the palette as light: 6-bit DAC values taken to 8-bit sRGB values, the
-// sRGB transfer function, and CIELAB coordinates for the lab metric.
+// sRGB transfer function, and CIELAB coordinates for the lab metric and the colour
+// difference (colour_difference.h).
 #pragma once
 
 #include <cstdint>
@@ -17,13 +18,23 @@ double srgb_encode(double linear);
 // srgb_decode of a 6-bit level's 8-bit value / 255 (levels above 63 count as 63).
 double linear_level(std::uint8_t v);
 
+// A colour in CIELAB, D65 white, in double precision: L* 0 to 100 for sRGB colours.
+struct LabColour {
+    double l, a, b;
+};
+
+// CIELAB of a colour of 8-bit sRGB components: the components decoded, taken to CIE XYZ
+// by the sRGB matrix, and to CIELAB with the D65 white point.
+LabColour lab_of_eight_bit(PaletteColor eight_bit);
+// CIELAB of a colour of 6-bit DAC components (each above 63 counts as 63), as the DAC
+// shows it: lab_of_eight_bit of its 8-bit values.
+LabColour lab_colour(PaletteColor colour);
+
 // Three integer coordinates of a colour for a squared-difference metric.
 struct ColourPoint {
     std::int16_t x, y, z;
 };
 
-// L*, a*, b* of a colour of 6-bit components (each above 63 counts as 63) in tenths,
-// rounded: its 8-bit sRGB values decoded, taken to CIE XYZ by the sRGB matrix, and to
-// CIELAB with the D65 white point. L* lies in 0 to 1000, a* and b* in -1100 to 1000,
+// L*, a*, b* of lab_colour in tenths, rounded. L* lies in 0 to 1000, a* and b* in -1100 to 1000,
 // so a squared distance stays below 2^24.
 ColourPoint lab_point(PaletteColor colour);

@@ -16,17 +16,11 @@
 #include "colour/colour_space.h"
 #include "colour/nearest_search.h"
 #include "mapdata/scratch_memory.h"
+#include "tests/support/colour_reference.h"
 #include "tests/support/palette_fixtures.h"
 
 namespace {
 
-// sRGB and CIELAB as the definitions state them, in double precision.
-double decode(double c) {
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-double encode(double l) {
-    return l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
-}
 double eight_bit(int v) {
     return ((v << 2) | (v >> 4)) / 255.0;
 }
@@ -35,25 +29,20 @@ struct Lab {
     long l, a, b;
 };
 
-Lab reference_lab(PaletteColor c) {
-    const double r = decode(eight_bit(c.red)), g = decode(eight_bit(c.green)), b = decode(eight_bit(c.blue));
-    const double x = 0.4124 * r + 0.3576 * g + 0.1805 * b;
-    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-    const double z = 0.0193 * r + 0.1192 * g + 0.9505 * b;
-    const auto f = [](double t) {
-        const double d = 6.0 / 29.0;
-        return t > d * d * d ? std::cbrt(t) : t / (3 * d * d) + 4.0 / 29.0;
-    };
-    const double fx = f(x / 0.95047), fy = f(y / 1.0), fz = f(z / 1.08883);
-    return {std::lround(10 * (116 * fy - 16)), std::lround(10 * 500 * (fx - fy)), std::lround(10 * 200 * (fy - fz))};
+// The definition's CIELAB in tenths, rounded.
+Lab lab_in_tenths(PaletteColor c) {
+    const auto component = [](int v) { return (v << 2) | (v >> 4); };
+    const ReferenceLab lab = reference_lab(component(c.red), component(c.green), component(c.blue));
+    return {std::lround(10 * lab.l), std::lround(10 * lab.a), std::lround(10 * lab.b)};
 }
 
 int reference_component(const BlendRules& rules, int a, int b) {
     switch (rules.mode) {
     case blend_mix:
         if (rules.linear) {
-            const double mixed = (rules.ratio * decode(eight_bit(a)) + (100 - rules.ratio) * decode(eight_bit(b))) / 100;
-            return static_cast<int>(std::lround(63 * encode(mixed)));
+            const double mixed =
+                (rules.ratio * reference_srgb_decode(eight_bit(a)) + (100 - rules.ratio) * reference_srgb_decode(eight_bit(b))) / 100;
+            return static_cast<int>(std::lround(63 * reference_srgb_encode(mixed)));
         }
         return (rules.ratio * a + (100 - rules.ratio) * b) / 100;
     case blend_add: return std::min(a + b, 63);
@@ -64,12 +53,12 @@ int reference_component(const BlendRules& rules, int a, int b) {
     return -1;
 }
 
-// reference_lab of every colour of 6-bit components, computed once.
+// lab_in_tenths of every colour of 6-bit components, computed once.
 const Lab& lab_of(PaletteColor c) {
     static const std::vector<Lab> labs = [] {
         std::vector<Lab> all(64 * 64 * 64);
         for (int i = 0; i < 64 * 64 * 64; ++i)
-            all[static_cast<std::size_t>(i)] = reference_lab(
+            all[static_cast<std::size_t>(i)] = lab_in_tenths(
                 {static_cast<std::uint8_t>(i >> 12), static_cast<std::uint8_t>(i >> 6 & 63), static_cast<std::uint8_t>(i & 63)});
         return all;
     }();

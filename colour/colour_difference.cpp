@@ -1,0 +1,79 @@
+// CIEDE2000 as the CIE defines it (CIE 142-2001), with angles in radians: a* stretched
+// near the grey axis by G, lightness, chroma and hue differences each weighed by how
+// the eye's tolerance grows with lightness, chroma and hue, and the rotation term that
+// bends the ellipses of the blue region.
+#include "colour/colour_difference.h"
+
+#include <cmath>
+#include <numbers>
+
+constexpr double pi = std::numbers::pi;
+constexpr double degrees = pi / 180.0;
+constexpr double twenty_five_to_the_seventh = 6103515625.0;  // 25^7
+
+static double seventh_power(double x) {
+    const double square = x * x;
+    return square * square * square * x;
+}
+
+// sqrt(c^7 / (c^7 + 25^7)): 0 for grey, towards 1 for vivid colours.
+static double chroma_weight(double chroma) {
+    const double power = seventh_power(chroma);
+    return std::sqrt(power / (power + twenty_five_to_the_seventh));
+}
+
+// The hue angle of (a, b) in 0 to 2 pi; 0 for grey.
+static double hue_angle(double a, double b) {
+    if (a == 0.0 && b == 0.0)
+        return 0.0;
+    const double angle = std::atan2(b, a);
+    return angle < 0.0 ? angle + 2.0 * pi : angle;
+}
+
+double ciede2000_squared(LabColour first, LabColour second) {
+    const double mean_chroma_ab = (std::sqrt(first.a * first.a + first.b * first.b) +
+                                   std::sqrt(second.a * second.a + second.b * second.b)) / 2.0;
+    const double stretch = 1.0 + 0.5 * (1.0 - chroma_weight(mean_chroma_ab));
+    const double a1 = stretch * first.a, a2 = stretch * second.a;
+    const double c1 = std::sqrt(a1 * a1 + first.b * first.b), c2 = std::sqrt(a2 * a2 + second.b * second.b);
+    const double h1 = hue_angle(a1, first.b), h2 = hue_angle(a2, second.b);
+
+    const double delta_l = second.l - first.l;
+    const double delta_c = c2 - c1;
+    // Hue difference and mean hue: the shorter way round the circle; a grey colour has
+    // no hue, and then the other's counts alone.
+    const bool grey = c1 * c2 == 0.0;
+    double delta_h = h2 - h1;
+    double mean_h = h1 + h2;
+    if (grey) {
+        delta_h = 0.0;
+    } else {
+        if (delta_h > pi)
+            delta_h -= 2.0 * pi;
+        else if (delta_h < -pi)
+            delta_h += 2.0 * pi;
+        if (std::fabs(h1 - h2) > pi)
+            mean_h += mean_h < 2.0 * pi ? 2.0 * pi : -2.0 * pi;
+        mean_h /= 2.0;
+    }
+    const double delta_big_h = 2.0 * std::sqrt(c1 * c2) * std::sin(delta_h / 2.0);
+
+    const double mean_l = (first.l + second.l) / 2.0;
+    const double mean_c = (c1 + c2) / 2.0;
+    const double t = 1.0 - 0.17 * std::cos(mean_h - 30.0 * degrees) + 0.24 * std::cos(2.0 * mean_h) +
+                     0.32 * std::cos(3.0 * mean_h + 6.0 * degrees) - 0.20 * std::cos(4.0 * mean_h - 63.0 * degrees);
+    const double from_blue = (mean_h - 275.0 * degrees) / (25.0 * degrees);
+    const double rotation_angle = 30.0 * degrees * std::exp(-from_blue * from_blue);
+    const double l_from_middle = (mean_l - 50.0) * (mean_l - 50.0);
+    const double weight_l = 1.0 + 0.015 * l_from_middle / std::sqrt(20.0 + l_from_middle);
+    const double weight_c = 1.0 + 0.045 * mean_c;
+    const double weight_h = 1.0 + 0.015 * mean_c * t;
+    const double rotation = -std::sin(2.0 * rotation_angle) * 2.0 * chroma_weight(mean_c);
+
+    const double l_term = delta_l / weight_l, c_term = delta_c / weight_c, h_term = delta_big_h / weight_h;
+    return l_term * l_term + c_term * c_term + h_term * h_term + rotation * c_term * h_term;
+}
+
+double ciede2000(LabColour first, LabColour second) {
+    return std::sqrt(ciede2000_squared(first, second));
+}

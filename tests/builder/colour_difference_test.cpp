@@ -1,0 +1,108 @@
+// CIEDE2000 against the published test pairs, and the unrounded CIELAB coordinates it
+// takes against the definition.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "colour/colour_difference.h"
+#include "colour/colour_space.h"
+#include "tests/support/colour_reference.h"
+
+namespace {
+
+// The 34 pairs of Sharma, Wu and Dalal, "The CIEDE2000 color-difference formula:
+// implementation notes, supplementary test data, and mathematical observations" (Color
+// Research and Application 30, 2005), table 1, with ΔE00 to four decimals. Among them
+// hues half a circle apart, on either side of the mean hue's turning point, grey
+// against colour, and a* near zero, where G stretches most.
+struct TestPair {
+    LabColour first, second;
+    double delta_e;
+};
+const TestPair published_pairs[] = {
+    {{50.0000, 2.6772, -79.7751}, {50.0000, 0.0000, -82.7485}, 2.0425},
+    {{50.0000, 3.1571, -77.2803}, {50.0000, 0.0000, -82.7485}, 2.8615},
+    {{50.0000, 2.8361, -74.0200}, {50.0000, 0.0000, -82.7485}, 3.4412},
+    {{50.0000, -1.3802, -84.2814}, {50.0000, 0.0000, -82.7485}, 1.0000},
+    {{50.0000, -1.1848, -84.8006}, {50.0000, 0.0000, -82.7485}, 1.0000},
+    {{50.0000, -0.9009, -85.5211}, {50.0000, 0.0000, -82.7485}, 1.0000},
+    {{50.0000, 0.0000, 0.0000}, {50.0000, -1.0000, 2.0000}, 2.3669},
+    {{50.0000, -1.0000, 2.0000}, {50.0000, 0.0000, 0.0000}, 2.3669},
+    {{50.0000, 2.4900, -0.0010}, {50.0000, -2.4900, 0.0009}, 7.1792},
+    {{50.0000, 2.4900, -0.0010}, {50.0000, -2.4900, 0.0010}, 7.1792},
+    {{50.0000, 2.4900, -0.0010}, {50.0000, -2.4900, 0.0011}, 7.2195},
+    {{50.0000, 2.4900, -0.0010}, {50.0000, -2.4900, 0.0012}, 7.2195},
+    {{50.0000, -0.0010, 2.4900}, {50.0000, 0.0009, -2.4900}, 4.8045},
+    {{50.0000, -0.0010, 2.4900}, {50.0000, 0.0010, -2.4900}, 4.8045},
+    {{50.0000, -0.0010, 2.4900}, {50.0000, 0.0011, -2.4900}, 4.7461},
+    {{50.0000, 2.5000, 0.0000}, {50.0000, 0.0000, -2.5000}, 4.3065},
+    {{50.0000, 2.5000, 0.0000}, {73.0000, 25.0000, -18.0000}, 27.1492},
+    {{50.0000, 2.5000, 0.0000}, {61.0000, -5.0000, 29.0000}, 22.8977},
+    {{50.0000, 2.5000, 0.0000}, {56.0000, -27.0000, -3.0000}, 31.9030},
+    {{50.0000, 2.5000, 0.0000}, {58.0000, 24.0000, 15.0000}, 19.4535},
+    {{50.0000, 2.5000, 0.0000}, {50.0000, 3.1736, 0.5854}, 1.0000},
+    {{50.0000, 2.5000, 0.0000}, {50.0000, 3.2972, 0.0000}, 1.0000},
+    {{50.0000, 2.5000, 0.0000}, {50.0000, 1.8634, 0.5757}, 1.0000},
+    {{50.0000, 2.5000, 0.0000}, {50.0000, 3.2592, 0.3350}, 1.0000},
+    {{60.2574, -34.0099, 36.2677}, {60.4626, -34.1751, 39.4387}, 1.2644},
+    {{63.0109, -31.0961, -5.8663}, {62.8187, -29.7946, -4.0864}, 1.2630},
+    {{61.2901, 3.7196, -5.3901}, {61.4292, 2.2480, -4.9620}, 1.8731},
+    {{35.0831, -44.1164, 3.7933}, {35.0232, -40.0716, 1.5901}, 1.8645},
+    {{22.7233, 20.0904, -46.6940}, {23.0331, 14.9730, -42.5619}, 2.0373},
+    {{36.4612, 47.8580, 18.3852}, {36.2715, 50.5065, 21.2231}, 1.4146},
+    {{90.8027, -2.0831, 1.4410}, {91.1528, -1.6435, 0.0447}, 1.4441},
+    {{90.9257, -0.5406, -0.9208}, {88.6381, -0.8985, -0.7239}, 1.5381},
+    {{6.7747, -0.2908, -2.4247}, {5.8714, -0.0985, -2.2286}, 0.6377},
+    {{2.0776, 0.0795, -1.1350}, {0.9033, -0.0636, -0.5514}, 0.9082},
+};
+
+TEST(Ciede2000, PublishedPairsInEitherOrder) {
+    int pair = 1;
+    for (const TestPair& p : published_pairs) {
+        SCOPED_TRACE(pair++);
+        const double forwards = ciede2000(p.first, p.second);
+        EXPECT_NEAR(forwards, p.delta_e, 0.00005);
+        // Exactly: a search compares these values, and a tie must not depend on the order.
+        EXPECT_EQ(ciede2000(p.second, p.first), forwards);
+        EXPECT_EQ(std::sqrt(ciede2000_squared(p.first, p.second)), forwards);
+    }
+}
+
+TEST(Ciede2000, SameColourAndBlackToWhite) {
+    const LabColour colour = lab_colour({40, 12, 33});
+    EXPECT_EQ(ciede2000(colour, colour), 0.0);
+    EXPECT_NEAR(ciede2000(lab_colour({0, 0, 0}), lab_colour({63, 63, 63})), 100.0, 0.01);
+}
+
+// lab_colour and lab_of_eight_bit against the definition with the C library's cube
+// root, to far below any difference a search could tell.
+TEST(ColourSpace, UnroundedLabIsTheDefinitions) {
+    double worst = 0;
+    for (int r = 0; r < 64; ++r)
+        for (int g = 0; g < 64; ++g)
+            for (int b = 0; b < 64; ++b) {
+                const LabColour got = lab_colour({static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                                  static_cast<std::uint8_t>(b)});
+                const auto component = [](int v) { return (v << 2) | (v >> 4); };
+                const ReferenceLab want = reference_lab(component(r), component(g), component(b));
+                worst = std::max({worst, std::fabs(got.l - want.l), std::fabs(got.a - want.a), std::fabs(got.b - want.b)});
+            }
+    std::mt19937 random(21);
+    for (int k = 0; k < 100000; ++k) {
+        const int r = static_cast<int>(random() % 256), g = static_cast<int>(random() % 256), b = static_cast<int>(random() % 256);
+        const LabColour got = lab_of_eight_bit({static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                                static_cast<std::uint8_t>(b)});
+        const ReferenceLab want = reference_lab(r, g, b);
+        worst = std::max({worst, std::fabs(got.l - want.l), std::fabs(got.a - want.a), std::fabs(got.b - want.b)});
+    }
+    EXPECT_LT(worst, 1e-11);
+    // Components above 63 count as 63.
+    const LabColour top = lab_colour({200, 64, 63}), white = lab_colour({63, 63, 63});
+    EXPECT_EQ(top.l, white.l);
+    EXPECT_EQ(top.a, white.a);
+    EXPECT_EQ(top.b, white.b);
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+// Colour spaces as their definitions state them, in double precision with the C
+// library's functions: what the project's faster conversions are held to.
+#pragma once
+
+// sRGB's transfer function, both ways, on values 0-1.
+double reference_srgb_decode(double encoded);
+double reference_srgb_encode(double linear);
+
+struct ReferenceLab {
+    double l, a, b;
+};
+// CIELAB (D65) of a colour of 8-bit sRGB components, through CIE XYZ by the sRGB matrix.
+ReferenceLab reference_lab(int red, int green, int blue);
