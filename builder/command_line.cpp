@@ -1,16 +1,12 @@
 #include "builder/command_line.h"
 
-#include <getopt.h>
-
 #include <cstdio>
-#include <cstring>
 
-#include "builder/blend_table_builder.h"
-#include "builder/builder_options.h"
 #include "builder/run_sequence.h"
 #include "colour/colour_options.h"
 #include "options/command_options.h"
-#include "palette/palette_options.h"
+
+constexpr char program_name[] = "glazemix";
 
 enum OptionCode : int {
     option_palette = first_program_option,
@@ -37,9 +33,21 @@ static const option long_options[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+static const NamedValue formats[] = {
+    {"text", static_cast<int>(OutputFormat::text)},
+    {"raw", static_cast<int>(OutputFormat::raw)},
+    {"c", static_cast<int>(OutputFormat::c)},
+    {"png", static_cast<int>(OutputFormat::png)},
+};
+
+static const NamedValue blend_modes[] = {
+    {"mix", blend_mix},           {"add", blend_add},       {"subtract", blend_subtract},
+    {"multiply", blend_multiply}, {"screen", blend_screen},
+};
+
 void show_help() {
     show_usage();
-    std::fputs("Options, before the two names (-- ends them):\n"
+    std::fputs("Options, anywhere among the names (-- ends them):\n"
                "  --format=FORMAT    text (the default), raw (N x N bytes), c (a C header)\n"
                "                     or png (an N x N indexed picture)\n"
                "  --blend=MODE       mix (the default), add, subtract, multiply or screen\n"
@@ -54,139 +62,82 @@ void show_help() {
                stdout);
 }
 
-// The value's place in `names`, which ends with a null; -1 when it is none of them.
-static int name_index(const char* value, const char* const* names) {
-    for (int i = 0; names[i] != nullptr; ++i)
-        if (std::strcmp(value, names[i]) == 0)
-            return i;
-    return -1;
-}
-
-// A whole number 1 to 99 in decimal digits alone.
-static int read_ratio(const char* value, std::int16_t* ratio) {
-    int number = 0;
-    const char* digit = value;
-    for (; *digit >= '0' && *digit <= '9' && number < 100; ++digit)
-        number = number * 10 + (*digit - '0');
-    if (digit == value || *digit != '\0' || number < 1 || number > 99)
-        return 0;
-    *ratio = static_cast<std::int16_t>(number);
-    return -1;
-}
-
-// Takes the value of one option into builder_options; -1 when it is good, else 0 after
-// the message.
-static int take_option_value(int code, const char* name, const char* value) {
-    static const char* const formats[] = {"text", "raw", "c", "png", nullptr};
-    static const char* const modes[] = {"mix", "add", "subtract", "multiply", "screen", nullptr};
-    BlendRules* rules = &builder_options.rules;
-    switch (code) {
+// Takes the option just read into *command: false after the message when its value is
+// not one it takes.
+static bool take_option(const CommandLine* line, BuilderCommand* command) {
+    BlendRules* rules = &command->options.rules;
+    int named = 0;
+    long number = 0;
+    switch (line->code) {
+    case option_palette:
+        return take_palette_number(line, &command->palette);
+    case option_six_bit:
+        command->palette.six_bit = true;
+        return true;
     case option_format:
-        if (const int format = name_index(value, formats); format >= 0) {
-            builder_options.format = static_cast<OutputFormat>(format);
-            return -1;
-        }
-        std::fprintf(stderr, "glazemix: %s: '%s' is not text, raw, c or png.\n", name, value);
-        return 0;
+        if (!take_named_value(line, formats, &named))
+            return false;
+        command->options.format = static_cast<OutputFormat>(named);
+        return true;
     case option_blend:
-        if (const int mode = name_index(value, modes); mode >= 0) {
-            rules->mode = static_cast<BlendMode>(mode);
-            return -1;
-        }
-        std::fprintf(stderr, "glazemix: %s: '%s' is not mix, add, subtract, multiply or screen.\n", name, value);
-        return 0;
+        if (!take_named_value(line, blend_modes, &named))
+            return false;
+        rules->mode = static_cast<BlendMode>(named);
+        return true;
     case option_ratio:
-        if (read_ratio(value, &rules->ratio))
-            return -1;
-        std::fprintf(stderr, "glazemix: %s: '%s' is not a percentage 1 to 99.\n", name, value);
-        return 0;
+        if (!take_whole_number(line, 1, 99, &number))
+            return false;
+        rules->ratio = static_cast<std::int16_t>(number);
+        return true;
+    case option_linear:
+        rules->linear = true;
+        return true;
     case option_exclude:
-        if (read_exclusion_value(value, &rules->nearest))
-            return -1;
-        break;
+        return read_exclusion_value(line->value, &rules->nearest) || tell_option_problem(line, "%s", colour_option_problem());
     case option_metric:
-        if (read_metric_value(value, &rules->nearest.metric))
-            return -1;
-        break;
+        return read_metric_value(line->value, &rules->nearest.metric) ||
+               tell_option_problem(line, "%s", colour_option_problem());
     }
-    std::fprintf(stderr, "glazemix: %s: %s.\n", name, colour_option_problem());
-    return 0;
+    return false;
 }
 
-// What the options mean together: -1 when they make sense, else 0 after the message.
-static int check_options(bool ratio_given) {
-    const BlendRules* rules = &builder_options.rules;
+// What the options mean together: true when they make sense, else false after the message.
+static bool check_options(const BuilderCommand* command, bool ratio_given) {
+    const BlendRules* rules = &command->options.rules;
     if (rules->mode != blend_mix && (ratio_given || rules->linear)) {
-        std::fprintf(stderr, "glazemix: %s: mixes only with --blend=mix.\n", ratio_given ? "--ratio" : "--linear");
-        return 0;
+        std::fprintf(stderr, "%s: %s: mixes only with --blend=mix.\n", program_name, ratio_given ? "--ratio" : "--linear");
+        return false;
     }
     if (!exclusion_leaves_a_colour(&rules->nearest, palette_entries)) {
-        std::fprintf(stderr, "glazemix: --exclude: %s.\n", colour_option_problem());
-        return 0;
+        std::fprintf(stderr, "%s: --exclude: %s.\n", program_name, colour_option_problem());
+        return false;
     }
-    return -1;
+    return true;
 }
 
-int read_command_line(int argc, char** argv, int* exit_status) {
-    begin_options();
-    source_palette_options = default_palette_read_options;
-    builder_options = default_builder_options;
+int read_command_line(int argc, char** argv, BuilderCommand* command, int* exit_status) {
+    *command = BuilderCommand{default_builder_options, default_palette_read_options};
+    CommandLine line = begin_command_line(program_name, argc, argv, long_options);
     bool ratio_given = false;
-    for (;;) {
-        int option_index = 0;
-        const int code = getopt_long(argc, argv, "+:", long_options, &option_index);
-        if (code == -1)
-            break;
-        if (code == option_help) {
+    *exit_status = 1;
+    while (next_option(&line)) {
+        if (line.code == option_help) {
             // The usage text first, as the program has always printed it.
             show_help();
             *exit_status = 0;
             return 0;
         }
-        switch (code) {
-        case option_palette:
-            if (!read_palette_number_option("glazemix", optarg, &source_palette_options)) {
-                *exit_status = 1;
-                return 0;
-            }
-            break;
-        case option_six_bit:
-            source_palette_options.six_bit = true;
-            break;
-        case option_linear:
-            builder_options.rules.linear = true;
-            break;
-        case option_format:
-        case option_blend:
-        case option_ratio:
-        case option_exclude:
-        case option_metric: {
-            // Named in full in a message, even when given shortened ("--form").
-            char name[16];
-            std::snprintf(name, sizeof name, "--%s", long_options[option_index].name);
-            if (!take_option_value(code, name, optarg)) {
-                *exit_status = 1;
-                return 0;
-            }
-            ratio_given = ratio_given || code == option_ratio;
-            break;
-        }
-        default:
-            *exit_status = end_options("glazemix", nullptr, code, argv);
+        if (line.code < first_program_option) {
+            *exit_status = end_options(&line, "");
             return 0;
         }
+        if (!take_option(&line, command))
+            return 0;
+        ratio_given = ratio_given || line.code == option_ratio;
     }
-    if (!check_options(ratio_given)) {
-        *exit_status = 1;
+    if (!check_options(command, ratio_given))
         return 0;
-    }
-    // Names past the second are ignored, as they always were, but not in silence: a
-    // late option would otherwise be taken for a name and quietly do nothing.
-    if (argc - optind > 2) {
-        std::fputs("glazemix:", stderr);
-        for (int i = optind + 2; i < argc; ++i)
-            std::fprintf(stderr, " %s", argv[i]);
-        std::fputs(": ignored after the two file names.\n", stderr);
-    }
-    return optind;
+    // Names past the second are ignored, as they always were, but not in silence.
+    take_names(&line, 2, "the two file names");
+    return first_name(&line);
 }

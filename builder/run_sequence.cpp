@@ -101,9 +101,12 @@ int run_builder() {
 
 int glazemix_main(int argc, char** argv) {
     int exit_status = 0;
-    const int first_name = read_command_line(argc, argv, &exit_status);
+    BuilderCommand command;
+    const int first_name = read_command_line(argc, argv, &command, &exit_status);
     if (first_name == 0)
         return exit_status;
+    builder_options = command.options;
+    source_palette_options = command.palette;
     // The names as if they came first: argv[first_name - 1] stands in for the program's.
     // 1, not 0, when nothing ran, so that a script can tell.
     if (static_cast<std::int16_t>(check_arguments(argc - first_name + 1, argv + first_name - 1)) == 0)

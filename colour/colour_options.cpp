@@ -1,8 +1,9 @@
 #include "colour/colour_options.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+
+#include "options/command_options.h"
 
 static char problem[160];
 
@@ -14,25 +15,18 @@ static int refuse(const char* format, const char* value) {
 static const char* const not_a_list = "'%s' is not a list of indexes 0 to 255 and ranges such as 224-255";
 
 int read_metric_value(const char* value, Metric* metric) {
-    static const struct {
-        const char* name;
-        Metric metric;
-    } metrics[] = {{"l1", metric_l1}, {"rgb", metric_rgb}, {"lab", metric_lab}};
-    for (const auto& known : metrics)
-        if (std::strcmp(value, known.name) == 0) {
-            *metric = known.metric;
-            return -1;
-        }
-    return refuse("'%s' is not l1, rgb or lab", value);
+    static const NamedValue metrics[] = {{"l1", metric_l1}, {"rgb", metric_rgb}, {"lab", metric_lab}};
+    int found = 0;
+    if (!match_value(value, metrics, &found))
+        return refuse("%s", not_one_of(value, metrics).c_str());
+    *metric = static_cast<Metric>(found);
+    return -1;
 }
 
 // An index 0 to 255 written in decimal digits alone, at *text; moves past it.
 static int read_index(const char** text, int* index) {
-    const char* start = *text;
     long value = 0;
-    while (**text >= '0' && **text <= '9' && value <= palette_entries)
-        value = value * 10 + (*(*text)++ - '0');
-    if (*text == start || (**text >= '0' && **text <= '9') || value >= palette_entries)
+    if (!read_number_at(text, palette_entries - 1, &value))
         return 0;
     *index = static_cast<int>(value);
     return -1;

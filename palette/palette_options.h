@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "options/command_options.h"
+
 struct PaletteReadOptions {
     // Which palette of a file that holds several (raw palettes one after another), from 0.
     std::int16_t palette_number;
@@ -13,9 +15,9 @@ struct PaletteReadOptions {
 
 constexpr PaletteReadOptions default_palette_read_options{0, false};
 
-// The value of --palette: a number from 0 to 32767 into options->palette_number. -1 when
-// it is one; 0 after one line on standard error: "<program>: --palette: 'x' is not ...".
-int read_palette_number_option(const char* program, const char* value, PaletteReadOptions* options);
+// The value of --palette, just read: a whole number from 0 to 32767 into
+// options->palette_number; else false after the option's message.
+bool take_palette_number(const CommandLine* line, PaletteReadOptions* options);
 
 // The --help lines of the two options, and the table of the palette formats read: string
 // literals, so that a program's help text takes them in as it stands.

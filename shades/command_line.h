@@ -1,5 +1,5 @@
-// shademaps' command line: options first, then the palette's name and, optionally, the
-// output's. Options are long ones, written --name=value or --name value; "--" ends them.
+// shademaps' command line: the options, anywhere among the palette's name and,
+// optionally, the output's (options/command_options.h).
 #pragma once
 
 #include <cstdint>
@@ -23,10 +23,8 @@ struct ShadeSettings {
     NearestRules nearest;                // --metric, --exclude: what the fades' nearest means
 };
 
-// What the command line asked for; read_shademaps_command_line fills it.
-extern ShadeSettings shade_settings;
-
-// Reads the options and names into shade_settings: -1 to go on with a run; 0 when the
+// Reads the options and names into *settings: true to go on with a run; false when the
 // program is done, with its exit status in *exit_status: 0 after --help or --version, 1
-// after a mistake, told in one line on standard error.
-int read_shademaps_command_line(int argc, char** argv, int* exit_status);
+// after a mistake, told in one line on standard error. Names beyond the second are
+// ignored, with a line on standard error.
+bool read_shademaps_command_line(int argc, char** argv, ShadeSettings* settings, int* exit_status);

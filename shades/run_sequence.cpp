@@ -16,13 +16,13 @@
 
 // The palette named on the command line, read as glazemix reads its palettes: its colour
 // count, after any warnings of the reading, or -1 after telling why it cannot be used.
-static int read_palette(const char* name, Palette* palette) {
+static int read_palette(const char* name, const PaletteReadOptions* options, Palette* palette) {
     std::FILE* file = std::fopen(name, "r");
     if (file == nullptr) {
         std::fprintf(stderr, "shademaps: %s: couldn't read the palette: %s.\n", name, std::strerror(errno));
         return -1;
     }
-    const int count = read_palette_file(palette, file, &shade_settings.palette_options);
+    const int count = read_palette_file(palette, file, options);
     std::fclose(file);
     print_palette_warnings("shademaps", name);
     if (count == palette_refused) {
@@ -32,14 +32,14 @@ static int read_palette(const char* name, Palette* palette) {
     return count;
 }
 
-static int write_format(std::FILE* stream, const Palette* palette, std::int16_t count) {
-    switch (shade_settings.format) {
+static int write_format(std::FILE* stream, const ShadeSettings* settings, const Palette* palette, std::int16_t count) {
+    switch (settings->format) {
     case ShadeFormat::text:
-        return write_shade_map_text(stream, palette, count, shade_settings.levels);
+        return write_shade_map_text(stream, palette, count, settings->levels);
     case ShadeFormat::raw:
-        return write_raw_shade_maps(stream, shade_settings.levels);
+        return write_raw_shade_maps(stream, settings->levels);
     case ShadeFormat::palette_data:
-        return write_palette_data(stream, palette, shade_settings.levels);
+        return write_palette_data(stream, palette, settings->levels);
     }
     return 0;
 }
@@ -47,11 +47,11 @@ static int write_format(std::FILE* stream, const Palette* palette, std::int16_t 
 // The output is opened only once everything is made, so that a mistake or a palette that
 // cannot be read leaves a file of that name as it was; it is replaced only by a whole
 // file (files/output_file.h), so that a failed write leaves it as it was too.
-static int write_output(const Palette* palette, std::int16_t count) {
-    const char* name = shade_settings.output_name;
+static int write_output(const ShadeSettings* settings, const Palette* palette, std::int16_t count) {
+    const char* name = settings->output_name;
     errno = 0;
     std::FILE* file = open_output_file(name);
-    int written = file != nullptr && write_format(file, palette, count);
+    int written = file != nullptr && write_format(file, settings, palette, count);
     int error = errno;
     if (file != nullptr && !written)
         discard_output_file();
@@ -68,20 +68,21 @@ static int write_output(const Palette* palette, std::int16_t count) {
 
 int shademaps_main(int argc, char** argv) {
     int exit_status = 0;
-    if (!read_shademaps_command_line(argc, argv, &exit_status))
+    ShadeSettings settings;
+    if (!read_shademaps_command_line(argc, argv, &settings, &exit_status))
         return exit_status;
     Palette palette;
-    const int read = read_palette(shade_settings.palette_name, &palette);
+    const int read = read_palette(settings.palette_name, &settings.palette_options, &palette);
     if (read < 0)
         return 1;
     const auto count = static_cast<std::int16_t>(read);
-    if (count > 0 && !exclusion_leaves_a_colour(&shade_settings.nearest, count)) {
+    if (count > 0 && !exclusion_leaves_a_colour(&settings.nearest, count)) {
         std::fprintf(stderr, "shademaps: %s: couldn't make the shade maps: --exclude %s.\n",
-                     shade_settings.palette_name, colour_option_problem());
+                     settings.palette_name, colour_option_problem());
         return 1;
     }
-    make_fade_maps(&palette, count, shade_settings.target, shade_settings.levels, &shade_settings.nearest);
-    if (shade_settings.format == ShadeFormat::palette_data)
+    make_fade_maps(&palette, count, settings.target, settings.levels, &settings.nearest);
+    if (settings.format == ShadeFormat::palette_data)
         make_blend_table(&palette, count);
-    return write_output(&palette, count) ? 0 : 1;
+    return write_output(&settings, &palette, count) ? 0 : 1;
 }

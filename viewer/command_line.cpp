@@ -1,10 +1,5 @@
 #include "viewer/command_line.h"
 
-#include <getopt.h>
-
-#include <cstdio>
-
-#include "display/map_data.h"
 #include "options/command_options.h"
 
 constexpr char program_name[] = "mapview";
@@ -22,25 +17,19 @@ static const char help_text[] =
     "until a key is pressed. The blend table GLAZEMIX.MAP is read from the current\n"
     "directory.\n"
     "\n"
-    "Options, before the name (-- ends them):\n"
+    "Options, anywhere beside the name (-- ends them):\n"
     "  --help             show this text and exit\n"
     "  --version          show the version and exit\n";
 
-int read_mapview_command_line(int argc, char** argv, int* exit_status) {
-    begin_options();
-    const int code = getopt_long(argc, argv, "+:", long_options, nullptr);
-    if (code != -1) {
-        *exit_status = end_options(program_name, help_text, code, argv);
-        return 0;
+bool read_mapview_command_line(int argc, char** argv, ViewerCommand* command, int* exit_status) {
+    *command = ViewerCommand{nullptr};
+    CommandLine line = begin_command_line(program_name, argc, argv, long_options);
+    if (next_option(&line)) {
+        *exit_status = end_options(&line, help_text);
+        return false;
     }
-    if (optind < argc)
-        shade_map_file_name = argv[optind];
     // Names past the first are ignored, as every argument once was, but not in silence.
-    if (argc - optind > 1) {
-        std::fprintf(stderr, "%s:", program_name);
-        for (int i = optind + 1; i < argc; ++i)
-            std::fprintf(stderr, " %s", argv[i]);
-        std::fputs(": ignored after the shade map file's name.\n", stderr);
-    }
-    return -1;
+    if (take_names(&line, 1, "the file name") == 1)
+        command->shade_map_file = argv[first_name(&line)];
+    return true;
 }

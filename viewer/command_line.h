@@ -1,10 +1,14 @@
-// mapview's command line: options first, then the name of the shade map file to show,
-// if any. Options are long ones; "--" ends them, so that a file whose name begins with
-// "-" can be given.
+// mapview's command line: the options, anywhere beside the name of the shade map file to
+// show, if any (options/command_options.h).
 #pragma once
 
-// Reads the options and the name, which becomes shade_map_file_name (display/map_data.h):
-// -1 to go on with a run; 0 when the program is done, with its exit status in
-// *exit_status: 0 after --help or --version, 1 after a mistake, told in one line on
-// standard error.
-int read_mapview_command_line(int argc, char** argv, int* exit_status);
+// What the command line asks of a run.
+struct ViewerCommand {
+    const char* shade_map_file;  // nullptr: "PALETTE.MAP" in the current directory
+};
+
+// Reads the options and the name into *command: true to go on with a run; false when
+// the program is done, with its exit status in *exit_status: 0 after --help or
+// --version, 1 after a mistake, told in one line on standard error. Names beyond the
+// first are ignored, with a line on standard error.
+bool read_mapview_command_line(int argc, char** argv, ViewerCommand* command, int* exit_status);

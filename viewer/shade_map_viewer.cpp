@@ -37,7 +37,10 @@ int run_mapview() {
 
 int mapview_main(int argc, char** argv) {
     int exit_status = 0;
-    if (!read_mapview_command_line(argc, argv, &exit_status))
+    ViewerCommand command;
+    if (!read_mapview_command_line(argc, argv, &command, &exit_status))
         return exit_status;
+    if (command.shade_map_file != nullptr)
+        shade_map_file_name = command.shade_map_file;
     return run_mapview();
 }

@@ -108,10 +108,10 @@ TEST_F(GlazemixProcess, UnopenableFileIsNamedBeforeTheUsage) {
 TEST_F(GlazemixProcess, CompleteRunWritesTheTableAndEndsWith255) {
     write_file(scratch.path("pal.txt"), "2\r\n0 0 0\r\n255 255 255\r\n");
     write_file(scratch.path("out.map"), std::string(5000, 'x'));
-    const ChildEnd o = run({"pal.txt", "out.map", "extra.map", "--more"});
+    const ChildEnd o = run({"pal.txt", "out.map", "extra.map", "--", "-more"});
     EXPECT_EQ(o.status, 255);
     EXPECT_EQ(o.output, banner_text);
-    EXPECT_EQ(o.errors, "glazemix: extra.map --more: ignored after the two file names.\n");
+    EXPECT_EQ(o.errors, "glazemix: extra.map -more: ignored after the two file names.\n");
     EXPECT_EQ(file_contents(scratch.path("out.map")), black_white_file);
     EXPECT_EQ(scratch.names(), (std::vector<std::string>{"out.map", "pal.txt"}));
 }
@@ -143,9 +143,9 @@ TEST_F(GlazemixProcess, MistakenOptionsTouchNothing) {
         {{"--bogus", "pal.txt", "out.map"}, "glazemix: --bogus: unknown option (see --help).\n"},
         {{"-x", "pal.txt", "out.map"}, "glazemix: -x: unknown option (see --help).\n"},
         {{"--help=yes", "pal.txt", "out.map"}, "glazemix: --help=yes: takes no value.\n"},
-        {{"--palette=x", "pal.txt", "out.map"}, "glazemix: --palette: 'x' is not a number from 0 to 32767.\n"},
-        {{"--palette=-1", "pal.txt", "out.map"}, "glazemix: --palette: '-1' is not a number from 0 to 32767.\n"},
-        {{"--palette=32768", "pal.txt", "out.map"}, "glazemix: --palette: '32768' is not a number from 0 to 32767.\n"},
+        {{"--palette=x", "pal.txt", "out.map"}, "glazemix: --palette: 'x' is not a whole number from 0 to 32767.\n"},
+        {{"--palette=-1", "pal.txt", "out.map"}, "glazemix: --palette: '-1' is not a whole number from 0 to 32767.\n"},
+        {{"--palette=32768", "pal.txt", "out.map"}, "glazemix: --palette: '32768' is not a whole number from 0 to 32767.\n"},
         {{"--six-bit=1", "pal.txt", "out.map"}, "glazemix: --six-bit=1: takes no value.\n"},
         {{"--palette"}, "glazemix: --palette: needs a value.\n"},
         {{"--format=jpeg", "pal.txt", "out.map"}, "glazemix: --format: 'jpeg' is not text, raw, c or png.\n"},
@@ -153,9 +153,9 @@ TEST_F(GlazemixProcess, MistakenOptionsTouchNothing) {
         {{"--format"}, "glazemix: --format: needs a value.\n"},
         {{"--blend=overlay", "pal.txt", "out.map"},
          "glazemix: --blend: 'overlay' is not mix, add, subtract, multiply or screen.\n"},
-        {{"--ratio=0", "pal.txt", "out.map"}, "glazemix: --ratio: '0' is not a percentage 1 to 99.\n"},
-        {{"--ratio", "100", "pal.txt", "out.map"}, "glazemix: --ratio: '100' is not a percentage 1 to 99.\n"},
-        {{"--ratio=25%", "pal.txt", "out.map"}, "glazemix: --ratio: '25%' is not a percentage 1 to 99.\n"},
+        {{"--ratio=0", "pal.txt", "out.map"}, "glazemix: --ratio: '0' is not a whole number from 1 to 99.\n"},
+        {{"--ratio", "100", "pal.txt", "out.map"}, "glazemix: --ratio: '100' is not a whole number from 1 to 99.\n"},
+        {{"--ratio=25%", "pal.txt", "out.map"}, "glazemix: --ratio: '25%' is not a whole number from 1 to 99.\n"},
         {{"--ratio=25", "--blend=add", "pal.txt", "out.map"}, "glazemix: --ratio: mixes only with --blend=mix.\n"},
         {{"--blend=screen", "--linear", "pal.txt", "out.map"}, "glazemix: --linear: mixes only with --blend=mix.\n"},
         {{"--linear=yes", "pal.txt", "out.map"}, "glazemix: --linear=yes: takes no value.\n"},
@@ -229,12 +229,31 @@ TEST_F(GlazemixProcess, AnExclusionThatLeavesNoColourOfThePaletteIsReported) {
     EXPECT_TRUE(file_contents(scratch.path("trace.txt")).ends_with("bios set 03\n"));
 }
 
-TEST_F(GlazemixProcess, DoubleDashLetsANameBeginWithADash) {
+// Options stand anywhere among the names, as in every GNU program; "--" ends them, so
+// that a name may begin with a dash.
+TEST_F(GlazemixProcess, OptionsStandAnywhereAmongTheNamesUntilTwoDashes) {
+    write_file(scratch.path("pal.txt"), "2\r\n0 0 0\r\n255 255 255\r\n");
     write_file(scratch.path("-pal"), "2\r\n0 0 0\r\n255 255 255\r\n");
-    const ChildEnd o = run({"--", "-pal", "out.map"});
-    EXPECT_EQ(o.status, 255);
-    EXPECT_EQ(o.errors, "");
-    EXPECT_EQ(file_contents(scratch.path("out.map")), black_white_file);
+    const std::string raw("\0\0\0\1", 4);
+    const struct {
+        std::vector<std::string> arguments;
+        std::string output;  // the name written
+        std::string table;
+    } cases[] = {
+        {{"pal.txt", "--format=raw", "out.map"}, "out.map", raw},
+        {{"pal.txt", "out.map", "--format", "raw"}, "out.map", raw},
+        {{"--", "-pal", "out.map"}, "out.map", black_white_file},
+        {{"pal.txt", "--", "--format=raw"}, "--format=raw", black_white_file},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments[1]);
+        const ChildEnd o = run(c.arguments);
+        EXPECT_EQ(o.status, 255);
+        EXPECT_EQ(o.errors, "");
+        EXPECT_EQ(file_contents(scratch.path(c.output)), c.table);
+        std::filesystem::remove(scratch.path(c.output));
+        EXPECT_EQ(scratch.names(), (std::vector<std::string>{"-pal", "pal.txt"}));
+    }
 }
 
 TEST_F(GlazemixProcess, KeystrokeStopsTheRunWithoutAFurtherWait) {

@@ -32,10 +32,13 @@ const Mistake mistakes[] = {
     {"levels_not_a_number", {"--levels=3x", "{pal}", "{out}"},
      "shademaps: --levels: '3x' is not a whole number from 1 to 256.\n"},
     {"levels_without_value", {"--levels"}, "shademaps: --levels: needs a value.\n"},
+    {"levels_with_a_sign", {"--levels=+3", "{pal}", "{out}"}, "shademaps: --levels: '+3' is not a whole number from 1 to 256.\n"},
+    {"levels_beyond_64_bits", {"--levels=99999999999999999999999", "{pal}", "{out}"},
+     "shademaps: --levels: '99999999999999999999999' is not a whole number from 1 to 256.\n"},
     {"to_five_digits", {"--to=80A0F", "{pal}", "{out}"}, "shademaps: --to: '80A0F' is not a colour RRGGBB of six hex digits.\n"},
     {"to_not_hex", {"--to=00GG00", "{pal}", "{out}"}, "shademaps: --to: '00GG00' is not a colour RRGGBB of six hex digits.\n"},
     {"palette_not_a_number", {"--palette=one", "{pal}", "{out}"},
-     "shademaps: --palette: 'one' is not a number from 0 to 32767.\n"},
+     "shademaps: --palette: 'one' is not a whole number from 0 to 32767.\n"},
     {"six_bit_with_a_value", {"--six-bit=yes", "{pal}", "{out}"}, "shademaps: --six-bit=yes: takes no value.\n"},
     {"palette_out_of_range", {"--palette=1", "{pal}", "{out}"},
      "shademaps: {pal}: couldn't read the palette: there is no palette 1: a text palette holds one palette only.\n"},
@@ -51,8 +54,8 @@ const Mistake mistakes[] = {
     {"short_option", {"-l", "{pal}", "{out}"}, "shademaps: -l: unknown option (see --help).\n"},
     {"value_for_help", {"--help=all", "{pal}", "{out}"}, "shademaps: --help=all: takes no value.\n"},
     {"no_names", {"--levels=4"}, "shademaps: no palette file named (see --help).\n"},
-    {"three_names", {"{pal}", "{out}", "more.map"},
-     "shademaps: more.map: one name more than PALETTE and OUTPUT (see --help).\n"},
+    {"binary_without_output", {"--format=raw", "{pal}"},
+     "shademaps: --format: raw needs OUTPUT named; only text goes to PALETTE.MAP by default.\n"},
     {"missing_palette", {"{pal}.missing", "{out}"}, "shademaps: {pal}.missing: couldn't read the palette: No such file or directory.\n"},
     {"refused_palette", {"{bad}", "{out}"}, "shademaps: {bad}: couldn't read the palette: the colour count 300 is outside 0 to 256.\n"},
 };
@@ -154,13 +157,28 @@ TEST_F(CommandLineTest, PaletteOptionsAndWarningsAreGlazemixs) {
                               "repeat 30.\n");
 }
 
-TEST_F(CommandLineTest, TwoDashesEndTheOptions) {
+// Options stand anywhere among the names; "--" ends them, so that a name may begin with a
+// dash; a name beyond the two is ignored, and said to be.
+TEST_F(CommandLineTest, OptionsStandAnywhereAmongTheNamesUntilTwoDashes) {
     write_palette(asymmetric_colors, "-pal.txt");
-
-    const Outcome run = run_shademaps({"--levels=2", "--", path("-pal.txt"), path("-out.map")});
-
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(file_contents(path("-out.map")).substr(0, 6), "7\r\n2\r\n");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string written;  // its first bytes
+        std::string errors;
+    } cases[] = {
+        {{path("-pal.txt"), "--levels=3", path("out.map")}, "7\r\n3\r\n", ""},
+        {{path("-pal.txt"), path("out.map"), "--levels", "4", path("more.map")}, "7\r\n4\r\n",
+         "shademaps: " + path("more.map") + ": ignored after the two file names.\n"},
+        {{"--levels=2", "--", path("-pal.txt"), path("out.map"), "--levels=5"}, "7\r\n2\r\n",
+         "shademaps: --levels=5: ignored after the two file names.\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = run_shademaps(c.arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, c.errors);
+        EXPECT_EQ(file_contents(path("out.map")).substr(0, 6), c.written);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.directory), {}), 2) << "the palette and the output";
+    }
 }
 
 TEST_F(CommandLineTest, TheProgramWritesPaletteMapInTheCurrentDirectoryAndSaysNothing) {

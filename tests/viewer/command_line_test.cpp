@@ -47,7 +47,7 @@ TEST_F(MapviewCommandLineTest, ProblemsOfANamedFileAreToldUnderItsName) {
     const ChildEnd short_file = run_mapview_process("3", {"--", "short.map", "other.map", "-x"});
     EXPECT_EQ(short_file.status, 255);
     EXPECT_EQ(short_file.errors,
-              "mapview: other.map -x: ignored after the shade map file's name.\n"
+              "mapview: other.map -x: ignored after the file name.\n"
               "mapview: short.map: colour 1 and the numbers after it are missing; they read as 0.\n");
 
     const ChildEnd missing = run_mapview_process("3", {"maps/none.map"});
@@ -64,7 +64,7 @@ TEST_F(MapviewCommandLineTest, HelpVersionAndMistakesEndBeforeTheScreenIsTouched
         std::string errors;
     } runs[] = {
         {{"--help"}, 0, "Usage: mapview [OPTION]... [SHADE_MAP_FILE]\n", ""},
-        {{"--version", "x.map"}, 0, "mapview " GLAZEMIX_VERSION "\n", ""},
+        {{"x.map", "--version"}, 0, "mapview " GLAZEMIX_VERSION "\n", ""},
         {{"--bogus"}, 1, "", "mapview: --bogus: unknown option (see --help).\n"},
         {{"--version=2"}, 1, "", "mapview: --version=2: takes no value.\n"},
         {{"-k", "x.map"}, 1, "", "mapview: -k: unknown option (see --help).\n"},
