@@ -24,12 +24,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "display/pc_services.h"
 #include "emupc/access_trace.h"
 #include "emupc/adapter.h"
 #include "emupc/emupc_testing.h"
+#include "emupc/extended_keys.h"
 #include "emupc/machine.h"
 #include "emupc/run_end.h"
 #include "emupc/screen_window.h"
@@ -239,7 +241,7 @@ bool parse_key_script(const std::string& text, std::vector<ScriptKey>* keys, std
         const auto refuse = [&](std::size_t error_at) {
             const std::size_t end = text.find(',', error_at);
             const std::string item = text.substr(item_start, end == std::string::npos ? end : end - item_start);
-            if (why) *why = item.empty() ? "empty item in '" + text + "'" : "'" + item + "' is not N or N:C";
+            if (why) *why = item.empty() ? "empty item in '" + text + "'" : "'" + item + "' is not N, N:C or N:KEY";
             return false;
         };
         long call = 0;
@@ -251,7 +253,18 @@ bool parse_key_script(const std::string& text, std::vector<ScriptKey>* keys, std
         std::uint8_t code = enter_key;
         if (at < text.size() && text[at] == ':') {
             if (++at == text.size()) return refuse(at);
-            code = static_cast<std::uint8_t>(text[at++]);
+            // One character is that character (',' among them); more name a key that
+            // gives none.
+            const std::size_t name_end = std::min(text.find(',', at + 1), text.size());
+            if (name_end - at > 1) {
+                const ExtendedKey* key = find_extended_key(std::string_view(text).substr(at, name_end - at));
+                if (!key) return refuse(at);
+                keys->push_back({call, extended_key_lead});
+                code = key->scan_code;
+                at = name_end;
+            } else {
+                code = static_cast<std::uint8_t>(text[at++]);
+            }
         }
         keys->push_back({call, code});
         if (at == text.size()) break;

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "emupc/extended_keys.h"
 #include "emupc/screen_window.h"
 #include "emupc/settings.h"
 
@@ -209,19 +210,24 @@ constexpr std::uint8_t tab_code = 9;
 constexpr std::uint8_t enter_code = 13;
 constexpr std::uint8_t escape_code = 27;
 constexpr unsigned ascii_end = 0x80;
-constexpr std::uint8_t extended_key_code = 0;  // read first; the key's scan code follows
 
-struct ExtendedKey {
+// The window's keys of extended_keys.
+struct WindowExtendedKey {
     SDL_Scancode key;
     std::uint8_t scan_code;
 };
-constexpr ExtendedKey extended_keys[] = {
-    {SDL_SCANCODE_F1, 0x3B},     {SDL_SCANCODE_F2, 0x3C},       {SDL_SCANCODE_F3, 0x3D},    {SDL_SCANCODE_F4, 0x3E},
-    {SDL_SCANCODE_F5, 0x3F},     {SDL_SCANCODE_F6, 0x40},       {SDL_SCANCODE_F7, 0x41},    {SDL_SCANCODE_F8, 0x42},
-    {SDL_SCANCODE_F9, 0x43},     {SDL_SCANCODE_F10, 0x44},      {SDL_SCANCODE_F11, 0x85},   {SDL_SCANCODE_F12, 0x86},
-    {SDL_SCANCODE_HOME, 0x47},   {SDL_SCANCODE_UP, 0x48},       {SDL_SCANCODE_PAGEUP, 0x49}, {SDL_SCANCODE_LEFT, 0x4B},
-    {SDL_SCANCODE_RIGHT, 0x4D},  {SDL_SCANCODE_END, 0x4F},      {SDL_SCANCODE_DOWN, 0x50},  {SDL_SCANCODE_PAGEDOWN, 0x51},
-    {SDL_SCANCODE_INSERT, 0x52}, {SDL_SCANCODE_DELETE, 0x53},
+constexpr WindowExtendedKey window_extended_keys[] = {
+    {SDL_SCANCODE_F1, scan_code("F1")},         {SDL_SCANCODE_F2, scan_code("F2")},
+    {SDL_SCANCODE_F3, scan_code("F3")},         {SDL_SCANCODE_F4, scan_code("F4")},
+    {SDL_SCANCODE_F5, scan_code("F5")},         {SDL_SCANCODE_F6, scan_code("F6")},
+    {SDL_SCANCODE_F7, scan_code("F7")},         {SDL_SCANCODE_F8, scan_code("F8")},
+    {SDL_SCANCODE_F9, scan_code("F9")},         {SDL_SCANCODE_F10, scan_code("F10")},
+    {SDL_SCANCODE_F11, scan_code("F11")},       {SDL_SCANCODE_F12, scan_code("F12")},
+    {SDL_SCANCODE_HOME, scan_code("Home")},     {SDL_SCANCODE_UP, scan_code("Up")},
+    {SDL_SCANCODE_PAGEUP, scan_code("PageUp")}, {SDL_SCANCODE_LEFT, scan_code("Left")},
+    {SDL_SCANCODE_RIGHT, scan_code("Right")},   {SDL_SCANCODE_END, scan_code("End")},
+    {SDL_SCANCODE_DOWN, scan_code("Down")},     {SDL_SCANCODE_PAGEDOWN, scan_code("PageDown")},
+    {SDL_SCANCODE_INSERT, scan_code("Insert")}, {SDL_SCANCODE_DELETE, scan_code("Delete")},
 };
 
 // Keys that give no text: control codes, and the extended keys as two codes.
@@ -244,9 +250,9 @@ void key_down(const SDL_Keysym& key) {
     case SDLK_TAB: push_window_key(tab_code); return;
     default: break;
     }
-    for (const ExtendedKey& extended : extended_keys) {
+    for (const WindowExtendedKey& extended : window_extended_keys) {
         if (extended.key != key.scancode) continue;
-        push_window_key(extended_key_code);
+        push_window_key(extended_key_lead);
         push_window_key(extended.scan_code);
         return;
     }

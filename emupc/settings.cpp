@@ -2,7 +2,7 @@
 // runs. A wrong setting ends the process with status 1 and one line on stderr
 // naming it, before any file is opened or created. An empty setting counts as
 // unset.
-//   VGA_KEYS=N[:C],...   keystroke script
+//   VGA_KEYS=N[:C|:KEY],...   keystroke script
 //   VGA_VIDEO=window|headless
 //   VGA_ASPECT=square|4:3  the window's shape
 //   VGA_TRACE=FILE       trace of every access

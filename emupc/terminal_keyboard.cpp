@@ -1,6 +1,8 @@
 // Standard input as the keyboard, each byte one keystroke. When it is a terminal,
 // it is switched to reading without echo and without waiting for Enter at the
-// first keyboard call (Enter then gives CR, 13, as on DOS); the settings come back
+// first keyboard call (Enter then gives CR, 13, as on DOS, and the escape sequence
+// of a key such as Page Down the two keystrokes DOS gives for it: terminal_keys.h);
+// the settings come back
 // at exit, on every signal that ends the process (run_end.cpp), and while the job
 // is stopped.
 // A process that is not in the foreground of its terminal gets no keystrokes from
@@ -12,10 +14,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 
 #include "emupc/machine.h"
+#include "emupc/terminal_keys.h"
 
 namespace emupc {
 
@@ -90,13 +95,11 @@ int terminal_wait_descriptor() { return is_terminal && in_foreground() ? STDIN_F
 
 void standard_input_use(bool terminal) { is_terminal = terminal; }
 
-InputResult standard_input_read(std::uint8_t* buffer, std::size_t room, bool wait, std::size_t* count) {
+namespace {
+
+// Reads what standard input has, at most `room` bytes, waiting for some when `wait`.
+InputResult read_bytes(std::uint8_t* buffer, std::size_t room, bool wait, std::size_t* count) {
     *count = 0;
-    if (room == 0) return InputResult::none_now;
-    if (is_terminal) {
-        if (!in_foreground()) return InputResult::none_now;
-        prepare_terminal();
-    }
     for (;;) {
         pollfd input{STDIN_FILENO, POLLIN, 0};
         const int ready = poll(&input, 1, wait ? -1 : 0);
@@ -114,6 +117,62 @@ InputResult standard_input_read(std::uint8_t* buffer, std::size_t room, bool wai
         if (got < 0 && errno == EIO && is_terminal) return InputResult::none_now;  // moved to the background
         return InputResult::ended;  // end of input, closed or unreadable
     }
+}
+
+// A terminal sends the whole escape sequence of a key at once; what has not come
+// after this long after its start is not coming, and the ESC was the Escape key.
+constexpr int sequence_rest_wait_ms = 50;
+
+// Keystrokes made of the terminal's bytes and not handed over yet: the queue had no
+// room for them.
+constexpr std::size_t terminal_read_size = 64;
+constinit std::array<std::uint8_t, terminal_read_size> terminal_keys{};
+constinit std::size_t terminal_keys_next = 0;
+constinit std::size_t terminal_keys_end = 0;
+
+// Reads the terminal into terminal_keys, waiting for a keystroke when `wait`.
+InputResult read_terminal_keys(bool wait) {
+    std::array<std::uint8_t, terminal_read_size> bytes{};
+    for (;;) {
+        std::size_t size = 0;
+        const InputResult result = read_bytes(bytes.data(), bytes.size(), wait, &size);
+        if (result != InputResult::keys) return result;
+        std::size_t made = 0;
+        const std::size_t used = terminal_keystrokes(bytes.data(), size, true, terminal_keys.data(), &made);
+        if (used < size) {
+            // The start of a sequence ends the bytes read: its rest is on its way.
+            std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(used), bytes.begin() + static_cast<std::ptrdiff_t>(size),
+                      bytes.begin());
+            size -= used;
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            std::size_t more = 0;
+            if (poll(&input, 1, sequence_rest_wait_ms) > 0) read_bytes(bytes.data() + size, bytes.size() - size, false, &more);
+            std::size_t rest_made = 0;
+            terminal_keystrokes(bytes.data(), size + more, false, terminal_keys.data() + made, &rest_made);
+            made += rest_made;
+        }
+        terminal_keys_next = 0;
+        terminal_keys_end = made;
+        if (made > 0 || !wait) return made > 0 ? InputResult::keys : InputResult::none_now;
+    }
+}
+
+}  // namespace
+
+InputResult standard_input_read(std::uint8_t* buffer, std::size_t room, bool wait, std::size_t* count) {
+    *count = 0;
+    if (room == 0) return InputResult::none_now;
+    if (!is_terminal) return read_bytes(buffer, room, wait, count);
+    if (!in_foreground()) return InputResult::none_now;
+    prepare_terminal();
+    if (terminal_keys_next == terminal_keys_end) {
+        const InputResult result = read_terminal_keys(wait);
+        if (result != InputResult::keys) return result;
+    }
+    *count = std::min(room, terminal_keys_end - terminal_keys_next);
+    std::copy_n(terminal_keys.begin() + static_cast<std::ptrdiff_t>(terminal_keys_next), *count, buffer);
+    terminal_keys_next += *count;
+    return InputResult::keys;
 }
 
 }  // namespace emupc

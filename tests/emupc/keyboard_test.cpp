@@ -94,6 +94,21 @@ TEST_F(Keyboard, ItemsMayComeInAnyOrderAndShareACall) {
     EXPECT_EQ(read_key(), 'c');
 }
 
+// A key that gives no character is read as DOS gives it: 0, then its scan code.
+TEST_F(Keyboard, NamedKeysArriveAsZeroAndTheirScanCode) {
+    install("2:PageDown,2:x,4:pageup,5:F12,5:,");
+    EXPECT_EQ(pending_calls(2), (std::vector<int>{0, -1}));
+    EXPECT_EQ(emupc::queued_keys(), 3u);
+    EXPECT_EQ(read_key(), 0);
+    EXPECT_EQ(read_key(), 0x51);
+    EXPECT_EQ(read_key(), 'x');
+    EXPECT_EQ(read_key(), 0) << "call 6: Page Up, in any case, came at call 4";
+    EXPECT_EQ(read_key(), 0x49);
+    EXPECT_EQ(read_key(), 0);
+    EXPECT_EQ(read_key(), 0x86);
+    EXPECT_EQ(read_key(), ',');
+}
+
 TEST_F(Keyboard, MalformedScriptsAreRefusedAndNothingInstalled) {
     install("1:z");
     struct Case {
@@ -101,16 +116,18 @@ TEST_F(Keyboard, MalformedScriptsAreRefusedAndNothingInstalled) {
         const char* why;
     };
     const Case cases[] = {
-        {"3x", "'3x' is not N or N:C"},
-        {"x", "'x' is not N or N:C"},
-        {"-1", "'-1' is not N or N:C"},
-        {"2:ab", "'2:ab' is not N or N:C"},
-        {"1,2:", "'2:' is not N or N:C"},
-        {"1, 2", "' 2' is not N or N:C"},
+        {"3x", "'3x' is not N, N:C or N:KEY"},
+        {"x", "'x' is not N, N:C or N:KEY"},
+        {"-1", "'-1' is not N, N:C or N:KEY"},
+        {"2:ab", "'2:ab' is not N, N:C or N:KEY"},
+        {"1,2:PgDn,3", "'2:PgDn' is not N, N:C or N:KEY"},
+        {"2:Page Down", "'2:Page Down' is not N, N:C or N:KEY"},
+        {"1,2:", "'2:' is not N, N:C or N:KEY"},
+        {"1, 2", "' 2' is not N, N:C or N:KEY"},
         {"1,,2", "empty item in '1,,2'"},
         {"1,", "empty item in '1,'"},
         {"", "empty item in ''"},
-        {"99999999999999999999", "'99999999999999999999' is not N or N:C"},
+        {"99999999999999999999", "'99999999999999999999' is not N, N:C or N:KEY"},
     };
     for (const Case& c : cases) {
         std::string why;

@@ -36,7 +36,7 @@ protected:
         ChildLaunch result;
         result.arguments = std::move(arguments);
         result.environment = std::move(settings);
-        result.environment.push_back("PATH=/usr/bin:/bin");
+        result.environment.emplace_back("PATH=/usr/bin:/bin");
         return result;
     }
 
@@ -66,7 +66,7 @@ TEST_F(Process, BadSettingsAreRefusedBeforeMainWithOneLine) {
     const std::string trace = path("trace.txt");
     const std::string missing_dir_trace = path("no/such/dir/trace.txt");
     const Case cases[] = {
-        {{"VGA_KEYS=3x", "VGA_TRACE=" + trace}, "emupc_probe: VGA_KEYS: '3x' is not N or N:C.\n"},
+        {{"VGA_KEYS=3x", "VGA_TRACE=" + trace}, "emupc_probe: VGA_KEYS: '3x' is not N, N:C or N:KEY.\n"},
         {{"VGA_KEYS=1,", "VGA_TRACE=" + trace}, "emupc_probe: VGA_KEYS: empty item in '1,'.\n"},
         {{"VGA_VIDEO=bogus", "VGA_TRACE=" + trace}, "emupc_probe: VGA_VIDEO: 'bogus' is not window or headless.\n"},
         {{"VGA_ASPECT=4x3", "VGA_TRACE=" + trace}, "emupc_probe: VGA_ASPECT: '4x3' is not square or 4:3.\n"},

@@ -130,6 +130,43 @@ TEST_F(Terminal, KeysArriveWithoutEnterAndSettingsComeBackAtExit) {
     }
 }
 
+// The escape sequences terminals send for keys that give no character are those keys'
+// two keystrokes, 0 and the scan code, as from the window; a sequence of a key the PC
+// has not gives none, and ESC alone is Escape.
+TEST_F(Terminal, KeySequencesArriveAsDosGivesThoseKeys) {
+    const struct {
+        const char* typed;
+        std::vector<int> codes;
+    } keys[] = {
+        {"\x1b[6~", {0, 0x51}},   // Page Down
+        {"\x1b[5~", {0, 0x49}},   // Page Up
+        {"\x1bOA", {0, 0x48}},    // Up, in the cursor keys' application mode
+        {"\x1b[1;5D", {0, 0x4B}},  // Ctrl+Left: the modifier is let go
+        {"\x1b[[A", {0, 0x3B}},   // the Linux console's F1
+        {"\x1b[24~", {0, 0x86}},  // F12
+        {"\x1b[99~", {}},         // no key the PC has
+        {"q", {'q'}},
+        {"\x1bx", {27, 'x'}},     // Alt+x
+        {"\x1b", {27}},           // Escape, and nothing after it for a while
+    };
+    std::string typed;
+    std::string actions;
+    std::string output;
+    for (const auto& key : keys) {
+        typed += key.typed;
+        for (int code : key.codes) {
+            actions += "r";
+            output += "read " + std::to_string(code) + "\n";
+        }
+    }
+    start(actions.c_str());
+    ASSERT_TRUE(wait_for_raw_mode());
+    ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    const ChildEnd end = wait_for_child();
+    ASSERT_NE(end.status, -1) << describe(end);
+    EXPECT_EQ(end.output, output);
+}
+
 TEST_F(Terminal, CtrlCEndsTheProgramWithSettingsRestored) {
     start("r");
     ASSERT_TRUE(wait_for_raw_mode());

@@ -240,7 +240,7 @@ TEST_F(OnDisplay, KeyPressesAreDosKeystrokes) {
     const Key keys[] = {
         {"a", {97}},        {"Z", {90}},   {"space", {32}},   {"Return", {13}}, {"KP_Enter", {13}},
         {"Escape", {27}},   {"BackSpace", {8}}, {"Tab", {9}}, {"ctrl+a", {1}},  {"ctrl+z", {26}},
-        {"Up", {0, 72}},    {"F1", {0, 59}},    {"Delete", {0, 83}},
+        {"Up", {0, 72}},    {"F1", {0, 59}},    {"Delete", {0, 83}}, {"Page_Down", {0, 81}}, {"Page_Up", {0, 73}},
     };
     std::vector<std::string> names;
     std::string expected;
