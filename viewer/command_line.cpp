@@ -4,9 +4,16 @@
 
 constexpr char program_name[] = "mapview";
 
+enum OptionCode : int {
+    option_all = first_program_option,
+    option_table,
+};
+
 static const option long_options[] = {
     {"help", no_argument, nullptr, option_help},
     {"version", no_argument, nullptr, option_version},
+    {"all", no_argument, nullptr, option_all},
+    {"table", no_argument, nullptr, option_table},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -18,15 +25,28 @@ static const char help_text[] =
     "directory.\n"
     "\n"
     "Options, anywhere beside the name (-- ends them):\n"
+    "  --all              show all 256 entries of every map, not the first 250\n"
+    "  --table            show the blend table instead of the maps, 200 rows at a\n"
+    "                     time: '+', Space or Page Down shows the next rows, '-' or\n"
+    "                     Page Up those before; any other key ends\n"
     "  --help             show this text and exit\n"
     "  --version          show the version and exit\n";
 
 bool read_mapview_command_line(int argc, char** argv, ViewerCommand* command, int* exit_status) {
-    *command = ViewerCommand{nullptr};
+    *command = default_viewer_command;
     CommandLine line = begin_command_line(program_name, argc, argv, long_options);
-    if (next_option(&line)) {
-        *exit_status = end_options(&line, help_text);
-        return false;
+    while (next_option(&line)) {
+        switch (line.code) {
+        case option_all:
+            command->all_entries = true;
+            break;
+        case option_table:
+            command->blend_table = true;
+            break;
+        default:
+            *exit_status = end_options(&line, help_text);
+            return false;
+        }
     }
     // Names past the first are ignored, as every argument once was, but not in silence.
     if (take_names(&line, 1, "the file name") == 1)

@@ -1,6 +1,8 @@
 #include "viewer/shade_map_viewer.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 #include "display/display.h"
 #include "display/pc_services.h"
@@ -8,30 +10,93 @@
 #include "mapdata/map_problem.h"
 #include "viewer/command_line.h"
 
-// A map holds 256 entries; its row shows the first 250.
-constexpr std::int16_t shown_entries = 250;
+// How the DOS keyboard gives a key that has no character: 0, then the key's scan code.
+constexpr int extended_key_lead = 0;
+constexpr int page_up_scan_code = 0x49;
+constexpr int page_down_scan_code = 0x51;
 
-int draw_shade_maps() {
+int draw_shade_maps(std::int16_t entries) {
     if (key_pending() != 0)
         return 0;
     clear_frame(0);
     // Maps from 200 on fall below the screen; plot_frame drops their pixels.
     for (std::int16_t i = 0; i < loaded_shade_maps.map_count; ++i) {
         const std::int16_t* map = loaded_shade_maps.maps[i];
-        for (std::int16_t j = 0; j < shown_entries; ++j)
+        for (std::int16_t j = 0; j < entries; ++j)
             plot_frame(j, i, static_cast<std::uint8_t>(map[j]));
     }
     present_frame();
     return -1;
 }
 
-int run_mapview() {
+int draw_blend_table(std::int16_t first_row) {
+    if (key_pending() != 0)
+        return 0;
+    clear_frame(0);
+    const BlendTable& table = loaded_blend_table;
+    for (std::int16_t r = 0; r < table_page_rows && first_row + r < table.size; ++r) {
+        const std::int16_t* row = table.rows[first_row + r];
+        for (std::int16_t c = 0; c < table.size; ++c)
+            plot_frame(c, r, static_cast<std::uint8_t>(row[c]));
+    }
+    present_frame();
+    return -1;
+}
+
+enum class PageKey { next, previous, other };
+
+static PageKey read_page_key() {
+    const int code = read_key();
+    if (code == '+' || code == ' ')
+        return PageKey::next;
+    if (code == '-')
+        return PageKey::previous;
+    if (code == extended_key_lead) {
+        const int scan_code = read_key();
+        if (scan_code == page_down_scan_code)
+            return PageKey::next;
+        if (scan_code == page_up_scan_code)
+            return PageKey::previous;
+    }
+    return PageKey::other;
+}
+
+void show_blend_table() {
+    const std::int16_t last_page_row = std::max<std::int16_t>(0, loaded_blend_table.size - table_page_rows);
+    std::int16_t first_row = 0;
+    for (;;) {
+        while (static_cast<std::int16_t>(draw_blend_table(first_row)) == -1) {
+        }
+        switch (read_page_key()) {
+        case PageKey::next:
+            first_row = std::min<std::int16_t>(first_row + table_page_rows, last_page_row);
+            break;
+        case PageKey::previous:
+            first_row = std::max<std::int16_t>(first_row - table_page_rows, 0);
+            break;
+        case PageKey::other:
+            return;
+        }
+    }
+}
+
+int run_mapview(const ViewerCommand* command) {
+    if (command->shade_map_file != nullptr)
+        shade_map_file_name = command->shade_map_file;
     init_display();
-    while (static_cast<std::int16_t>(draw_shade_maps()) == -1) {
+    const bool table_shown = command->blend_table && loaded_blend_table.size > 0;
+    if (table_shown) {
+        show_blend_table();
+    } else {
+        const std::int16_t entries = command->all_entries ? all_entries : shown_entries;
+        while (static_cast<std::int16_t>(draw_shade_maps(entries)) == -1) {
+        }
     }
     const int result = close_display();
     // Only now is the text screen back to show them on.
     report_map_problems();
+    if (command->blend_table && !table_shown)
+        std::fputs("mapview: --table: there was no blend table to show; the shade maps were shown instead.\n", stderr);
     return result;
 }
 
@@ -40,7 +105,5 @@ int mapview_main(int argc, char** argv) {
     ViewerCommand command;
     if (!read_mapview_command_line(argc, argv, &command, &exit_status))
         return exit_status;
-    if (command.shade_map_file != nullptr)
-        shade_map_file_name = command.shade_map_file;
-    return run_mapview();
+    return run_mapview(&command);
 }

@@ -17,23 +17,42 @@ using HeadlessRunTest = ViewerTest;
 constexpr int screen_width = 320;
 constexpr int screen_height = 200;
 
-// What the screen shows for this file, worked out from its numbers alone: the DAC keeps
-// six bits of each palette number, the display side widens them to eight.
-std::vector<std::uint8_t> expected_picture(const ShadeMapFile& file, bool draws_maps) {
+// The palette indexes of a screen, as `index_at` gives them, in the colours the screen
+// shows for this file's palette: the DAC keeps six bits of each palette number, the
+// display side widens them to eight.
+template <typename IndexAt>
+std::vector<std::uint8_t> picture_in_palette(const ShadeMapFile& file, IndexAt index_at) {
     std::vector<std::uint8_t> dac(768, 0);
     for (std::size_t i = 0; i < file.palette.size(); ++i)
         dac[i] = static_cast<std::uint8_t>(file.palette[i] & 0x3F);
     std::vector<std::uint8_t> rgb;
     for (int y = 0; y < screen_height; ++y) {
         for (int x = 0; x < screen_width; ++x) {
-            std::uint8_t index = 0;
-            if (draws_maps && y < file.map_count && x < 250 && x < file.color_count)
-                index = static_cast<std::uint8_t>(file.maps[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]);
+            const std::uint8_t index = index_at(x, y);
             for (int component = 0; component < 3; ++component)
                 rgb.push_back(emupc::dac_to_8bit(dac[index * 3 + component]));
         }
     }
     return rgb;
+}
+
+// What the screen shows for this file, worked out from its numbers alone: `entries` of
+// each map, or none.
+std::vector<std::uint8_t> expected_picture(const ShadeMapFile& file, bool draws_maps, int entries = 250) {
+    return picture_in_palette(file, [&](int x, int y) -> std::uint8_t {
+        if (!draws_maps || y >= file.map_count || x >= entries || x >= file.color_count)
+            return 0;
+        return static_cast<std::uint8_t>(file.maps[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]);
+    });
+}
+
+// The table write_blend_table(n) writes, from `first_row` on, in the file's palette.
+std::vector<std::uint8_t> expected_table_picture(const ShadeMapFile& file, int n, int first_row) {
+    return picture_in_palette(file, [&](int x, int y) -> std::uint8_t {
+        if (x >= n || first_row + y >= n)
+            return 0;
+        return static_cast<std::uint8_t>(((first_row + y) * 7 + x) % n);
+    });
 }
 
 const std::vector<std::uint8_t> black_screen(screen_width * screen_height * 3, 0);
@@ -68,6 +87,44 @@ TEST_P(DrawingRunTest, ScreenShowsTheMapsInTheFilesPalette) {
 // All 256 colours, and few colours so that most of each row and the entries beyond the
 // colour count show palette entries the file left black.
 INSTANTIATE_TEST_SUITE_P(ColourCounts, DrawingRunTest, testing::Values(256, 48));
+
+TEST_F(HeadlessRunTest, AllShowsEveryEntryOfEveryMap) {
+    const ShadeMapFile file = file_with_rough_numbers(256, 20);
+    write_file("PALETTE.MAP", to_text(file));
+
+    const ChildEnd run = run_mapview_process("3", {"--all"});
+
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_TRUE(read_png("out.png").rgb == expected_picture(file, true, 256)) << "the picture differs";
+}
+
+TEST_F(HeadlessRunTest, TableShowsTheBlendTablePagedOnByTheKeys) {
+    const ShadeMapFile file = many_colored_file(256, 20);
+    write_file("PALETTE.MAP", to_text(file));
+    write_blend_table(256);
+
+    const ChildEnd run = run_mapview_process("3:PageDown,8:q", {"--table"});
+
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "");
+    EXPECT_TRUE(read_png("out.png").rgb == expected_table_picture(file, 256, 56)) << "the picture differs";
+    const std::string trace = file_contents("trace.txt");
+    EXPECT_NE(trace.find("key check FF\nkey read 00\nkey read 51\n"), std::string::npos) << "Page Down read";
+    EXPECT_TRUE(trace.ends_with("key check FF\nkey read 71\nbios set 03\n")) << "'q' read, then the mode back";
+}
+
+TEST_F(HeadlessRunTest, TableWithoutABlendTableShowsTheMapsAndSaysSo) {
+    const ShadeMapFile file = many_colored_file(64, 20);
+    write_file("PALETTE.MAP", to_text(file));
+
+    const ChildEnd run = run_mapview_process("3", {"--table"});
+
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.errors, "mapview: --table: there was no blend table to show; the shade maps were shown instead.\n");
+    EXPECT_TRUE(read_png("out.png").rgb == expected_picture(file, true)) << "the picture differs";
+}
 
 TEST_F(HeadlessRunTest, KeystrokeWaitingAtStartPresentsNoFrame) {
     const ShadeMapFile file = many_colored_file(64, 20);
