@@ -35,7 +35,9 @@ static void read_with(const std::uint8_t* data, std::size_t size, const PaletteR
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     read_with(data, size, &default_palette_read_options);
-    const PaletteReadOptions chosen{1, true};
+    const PaletteReadOptions chosen{1, true, false};
     read_with(data, size, &chosen);
+    const PaletteReadOptions eight_bit{2, false, true};
+    read_with(data, size, &eight_bit);
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "palette/palette_refusal.h"
 #include "palette/source_palette.h"
+#include "wad/wad_file.h"
 
 constexpr std::size_t palette_bytes = 3 * palette_entries;
 constexpr int largest_six_bit_component = 63;
@@ -22,7 +23,7 @@ static bool begins_with(const PaletteBytes* file, const char* magic) {
 }
 
 // `count` colours of three 8-bit components each in `order` (red, green, blue positions
-// within an entry of `stride` bytes), in DAC units.
+// within an entry of `stride` bytes).
 struct ColorLayout {
     int stride;
     int red, green, blue;
@@ -32,8 +33,7 @@ constexpr ColorLayout rgb_layout{3, 0, 1, 2};
 static int put_8_bit_colors(Palette* palette, const std::uint8_t* entries, int count, ColorLayout layout) {
     for (int i = 0; i < count; ++i) {
         const std::uint8_t* entry = entries + static_cast<std::ptrdiff_t>(i) * layout.stride;
-        palette->colors[i] =
-            PaletteColor{to_dac_units(entry[layout.red]), to_dac_units(entry[layout.green]), to_dac_units(entry[layout.blue])};
+        palette->colors[i] = PaletteColor{entry[layout.red], entry[layout.green], entry[layout.blue]};
     }
     return count;
 }
@@ -208,7 +208,7 @@ bool is_palette_data(const PaletteBytes* file) {
                              palette_data_blend_table;
 }
 
-// 768 bytes of 6-bit components, refused above 63.
+// 768 bytes of 6-bit components, refused above 63, in 8 bits.
 static int put_6_bit_colors(Palette* palette, const std::uint8_t* components) {
     for (std::size_t i = 0; i < palette_bytes; ++i)
         if (components[i] > largest_six_bit_component) {
@@ -216,7 +216,9 @@ static int put_6_bit_colors(Palette* palette, const std::uint8_t* components) {
                                  components[i]);
             return palette_refused;
         }
-    std::memcpy(palette->colors, components, palette_bytes);
+    for (int i = 0; i < palette_entries; ++i)
+        palette->colors[i] = PaletteColor{from_dac_units(components[3 * i]), from_dac_units(components[3 * i + 1]),
+                                          from_dac_units(components[3 * i + 2])};
     return palette_entries;
 }
 
@@ -245,4 +247,35 @@ int read_raw_palettes(Palette* palette, const PaletteBytes* file, const PaletteR
         if (file->data[i] > largest_six_bit_component)
             return put_8_bit_colors(palette, components, palette_entries, rgb_layout);
     return put_6_bit_colors(palette, components);
+}
+
+bool is_wad_file(const PaletteBytes* file) {
+    return is_wad(file->data, file->size);
+}
+
+int read_wad_palette(Palette* palette, const PaletteBytes* file, const PaletteReadOptions* options) {
+    WadFile wad{};
+    WadFault fault{};
+    if (!open_wad(file->data, file->size, &wad, &fault)) {
+        note_palette_refusal("%s", fault.text);
+        return palette_refused;
+    }
+    WadLump lump{};
+    switch (find_last_lump(&wad, "PLAYPAL", &lump, &fault)) {
+    case LumpSearch::found: break;
+    case LumpSearch::missing: note_palette_refusal("it is a WAD file with no PLAYPAL lump"); return palette_refused;
+    case LumpSearch::outside: note_palette_refusal("%s", fault.text); return palette_refused;
+    }
+    const std::size_t palettes = lump.size / palette_bytes;
+    const auto chosen = static_cast<std::size_t>(options->palette_number);
+    if (palettes == 0) {
+        note_palette_refusal("its PLAYPAL lump of %zu bytes holds no whole palette of 768", lump.size);
+        return palette_refused;
+    }
+    if (chosen >= palettes) {
+        note_palette_refusal("there is no palette %zu: its PLAYPAL lump of %zu bytes holds %zu, 0 to %zu", chosen,
+                             lump.size, palettes, palettes - 1);
+        return palette_refused;
+    }
+    return put_8_bit_colors(palette, lump.data + chosen * palette_bytes, palette_entries, rgb_layout);
 }

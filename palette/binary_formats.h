@@ -1,9 +1,9 @@
 // The palettes of binary files: inside PNG, GIF, BMP and PCX images, the Photoshop colour
-// table, raw palettes of 768 bytes each and the palette data file of many 256-colour
-// engines. Each format has a test of the first bytes and the size that recognises it, and
+// table, raw palettes of 768 bytes each, the palette data file of many 256-colour
+// engines and the PLAYPAL lump of a WAD file. Each format has a test of the first bytes and the size that recognises it, and
 // a reader that fills `palette` from entry 0 and returns the colour count, or
 // palette_refused with the reason noted as the palette refusal; no reader looks past
-// the bytes given or past what the file's header promises.
+// the bytes given or past what the file's header promises. Components are in 8 bits.
 #pragma once
 
 #include "mapdata/map_types.h"
@@ -17,6 +17,7 @@ bool is_pcx(const PaletteBytes* file);
 bool is_photoshop_table(const PaletteBytes* file);
 bool is_palette_data(const PaletteBytes* file);
 bool is_raw_palettes(const PaletteBytes* file);
+bool is_wad_file(const PaletteBytes* file);
 
 // An indexed image's PLTE; the distinct colours of a grey, RGB or RGBA image in reading
 // order (left to right, top to bottom), refused beyond 256 (png_palette.cpp).
@@ -34,3 +35,6 @@ int read_palette_data(Palette* palette, const PaletteBytes* file, const PaletteR
 // Palette options->palette_number of the file's 768-byte palettes: 6-bit when no byte of
 // the file is above 63, else 8-bit.
 int read_raw_palettes(Palette* palette, const PaletteBytes* file, const PaletteReadOptions* options);
+// Palette options->palette_number of the last PLAYPAL lump of an IWAD or PWAD, as an
+// engine takes it: 768-byte palettes of 8-bit colours.
+int read_wad_palette(Palette* palette, const PaletteBytes* file, const PaletteReadOptions* options);

@@ -64,7 +64,7 @@ static int read_text_file(Palette* palette, const PaletteBytes* file, const Pale
         note_palette_refusal("%s", std::strerror(errno));
         return palette_refused;
     }
-    const int count = read_text_palette(palette, stream, options->six_bit);
+    const int count = read_text_palette_in_8_bits(palette, stream, options->six_bit);
     std::fclose(stream);
     return count;
 }
@@ -83,6 +83,7 @@ static const PaletteFormat palette_formats[] = {
     {"a GIF image", is_gif, read_gif_palette, false},
     {"a BMP image", is_bmp, read_bmp_palette, false},
     {"a PCX image", is_pcx, read_pcx_palette, false},
+    {"a WAD file", is_wad_file, read_wad_palette, true},
     {"a text palette", is_text, read_text_file, false},
     {"a Photoshop colour table", is_photoshop_table, read_photoshop_table, false},
     {"a palette data file", is_palette_data, read_palette_data, false},
@@ -93,16 +94,20 @@ static bool is_image(const PaletteBytes* file) {
     return is_png(file) || is_gif(file) || is_bmp(file) || is_pcx(file);
 }
 
-// The bound for what has been read so far: an image may be large, text and other binary
-// palettes not.
+// The bound for what has been read so far: an image or a WAD may be large, text and
+// other binary palettes not.
 static std::size_t size_bound(const PaletteBytes* read, bool never_text_seen) {
+    if (is_wad_file(read))
+        return largest_palette_wad;
     if (is_image(read))
         return largest_palette_image;
     return never_text_seen ? largest_binary_palette : largest_text_palette;
 }
 
 static void refuse_too_large(const PaletteBytes* read, bool never_text_seen, std::size_t bound) {
-    if (is_image(read))
+    if (is_wad_file(read))
+        note_palette_refusal("it is a WAD file of more than %zu bytes, larger than one read for its palette", bound);
+    else if (is_image(read))
         note_palette_refusal("it is an image of more than %zu bytes, larger than one read for its palette", bound);
     else if (never_text_seen)
         note_palette_refusal("it is no text, and larger than any binary palette (%zu bytes)", bound);
@@ -164,7 +169,7 @@ static int read_recognised_format(Palette* palette, const PaletteBytes* file, co
         }
         return format.read(palette, file, options);
     }
-    note_palette_refusal("it is no text, no PNG, GIF, BMP or PCX image, and its %zu bytes fit no binary palette",
+    note_palette_refusal("it is no text, no PNG, GIF, BMP or PCX image, no WAD, and its %zu bytes fit no binary palette",
                          file->size);
     return palette_refused;
 }
@@ -184,6 +189,8 @@ int read_palette_file(Palette* palette, std::FILE* stream, const PaletteReadOpti
     } else {
         for (int i = count; i < palette_entries; ++i)
             palette->colors[i] = PaletteColor{0, 0, 0};
+        if (!options->eight_bit)
+            take_to_dac_units(palette);
     }
     return count;
 }

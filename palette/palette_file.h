@@ -10,16 +10,18 @@
 #include "palette/palette_options.h"
 
 // The most bytes a file is read to: no text palette is longer than largest_text_palette,
-// no binary one but an image larger than largest_binary_palette (the palette data file
-// with the most shade tables), and an image taken for its palette is at most
-// largest_palette_image.
+// no binary one but an image or a WAD larger than largest_binary_palette (the palette
+// data file with the most shade tables), an image taken for its palette is at most
+// largest_palette_image, and a WAD (a game's data with its music and levels) at most
+// largest_palette_wad.
 constexpr std::size_t largest_text_palette = std::size_t{1} << 20;
 constexpr std::size_t largest_binary_palette = 768 + 2 + 65535 * std::size_t{256} + 65536;
 constexpr std::size_t largest_palette_image = std::size_t{64} << 20;
+constexpr std::size_t largest_palette_wad = std::size_t{512} << 20;
 
 // Reads `stream` to its end, or past the bound its first bytes allow, and the palette
-// of the format its content shows into `palette` in DAC units, black from the colour
-// count on. Returns the count, or palette_refused (source_palette.h) with the palette
+// of the format its content shows into `palette` in DAC units (in 8 bits with
+// options->eight_bit), black from the colour count on. Returns the count, or palette_refused (source_palette.h) with the palette
 // all black and the reason in palette_refusal(); warnings the user should hear of are
 // kept in palette_warnings.h.
 int read_palette_file(Palette* palette, std::FILE* stream, const PaletteReadOptions* options);

@@ -7,13 +7,17 @@
 #include "options/command_options.h"
 
 struct PaletteReadOptions {
-    // Which palette of a file that holds several (raw palettes one after another), from 0.
+    // Which palette of a file that holds several (raw palettes one after another, the
+    // PLAYPAL lump of a WAD), from 0.
     std::int16_t palette_number;
     // A text palette's components are 0-63 DAC values, taken as they are, not divided by 4.
     bool six_bit;
+    // The colours in 8 bits a component as the file gives them (6-bit values as the DAC
+    // shows them in 8 bits), not in DAC units.
+    bool eight_bit;
 };
 
-constexpr PaletteReadOptions default_palette_read_options{0, false};
+constexpr PaletteReadOptions default_palette_read_options{0, false, false};
 
 // The value of --palette, just read: a whole number from 0 to 32767 into
 // options->palette_number; else false after the option's message.
@@ -22,7 +26,8 @@ bool take_palette_number(const CommandLine* line, PaletteReadOptions* options);
 // The --help lines of the two options, and the table of the palette formats read: string
 // literals, so that a program's help text takes them in as it stands.
 #define PALETTE_OPTIONS_HELP \
-    "  --palette=K        read palette K (from 0) of a file of several raw palettes\n" \
+    "  --palette=K        read palette K (from 0) of a file of several raw palettes or of\n" \
+    "                     a WAD's PLAYPAL\n" \
     "  --six-bit          the components of a text palette are 0-63 DAC values\n"
 
 #define PALETTE_FORMATS_HELP \
@@ -41,4 +46,5 @@ bool take_palette_number(const CommandLine* line, PaletteReadOptions* options);
     "  raw palettes       768 x k bytes of 8-bit colours, or 6-bit when no byte is above 63\n" \
     "  palette data file  768 bytes of 6-bit colours, the shade count S, S x 256 bytes of\n" \
     "                     shade tables, then the 65,536-byte blend table\n" \
+    "  WAD                an IWAD's or PWAD's last PLAYPAL lump\n" \
     "Text palettes of 0-255 components are divided by 4 into the DAC's 0-63.\n"

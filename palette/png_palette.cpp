@@ -112,8 +112,8 @@ static int read_png_pixels(Palette* palette, png_uint_32 width, png_uint_32 heig
     std::sort(seen, seen + seen_count,
               [](const SeenColor& a, const SeenColor& b) { return a.first_place < b.first_place; });
     for (std::int16_t i = 0; i < seen_count; ++i)
-        palette->colors[i] = PaletteColor{to_dac_units(seen[i].rgb >> 16), to_dac_units(seen[i].rgb >> 8),
-                                          to_dac_units(seen[i].rgb)};
+        palette->colors[i] = PaletteColor{static_cast<std::uint8_t>(seen[i].rgb >> 16),
+                                          static_cast<std::uint8_t>(seen[i].rgb >> 8), static_cast<std::uint8_t>(seen[i].rgb)};
     return seen_count;
 }
 
@@ -131,8 +131,7 @@ static int read_png_colors(Palette* palette, PngSource* source) {
             return palette_refused;
         }
         for (int i = 0; i < count; ++i)
-            palette->colors[i] =
-                PaletteColor{to_dac_units(entries[i].red), to_dac_units(entries[i].green), to_dac_units(entries[i].blue)};
+            palette->colors[i] = PaletteColor{entries[i].red, entries[i].green, entries[i].blue};
         return count;
     }
     if (static_cast<std::uint64_t>(width) * height > largest_png_pixels) {

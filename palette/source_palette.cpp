@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "palette/palette_bytes.h"
 #include "palette/palette_refusal.h"
 #include "palette/palette_warnings.h"
 #include "palette/text_formats.h"
@@ -161,13 +162,13 @@ static int read_counted_colors(Palette* palette, std::FILE* stream, std::int64_t
         if (six_bit_components && (last.too_large || last.value < 0 || last.value > 63))
             return refuse_six_bit_component(&last);
         PaletteColor& color = palette->colors[k / 3];
-        const std::uint8_t dac = text_component_in_dac_units(last.value);
+        const std::uint8_t component = text_component_in_8_bits(last.value);
         if (k % 3 == 0)
-            color.red = dac;
+            color.red = component;
         else if (k % 3 == 1)
-            color.green = dac;
+            color.green = component;
         else
-            color.blue = dac;
+            color.blue = component;
     }
     return colors;
 }
@@ -260,7 +261,7 @@ static int read_first_token(Palette* palette, std::FILE* stream) {
     return read_palette_in_known_format(palette, stream, &line);
 }
 
-int read_text_palette(Palette* palette, std::FILE* stream, bool six_bit) {
+int read_text_palette_in_8_bits(Palette* palette, std::FILE* stream, bool six_bit) {
     forget_palette_refusal();
     forget_palette_warnings();
     set_black_from(palette, 0);
@@ -277,6 +278,17 @@ int read_text_palette(Palette* palette, std::FILE* stream, bool six_bit) {
     if (!six_bit && count >= six_bit_hint_colors && text_components_within_six_bits())
         note_palette_warning("every component is 63 or less, as in a palette of 6-bit DAC values; if it is one, "
                              "give --six-bit, or its colours come out four times too dark");
+    return count;
+}
+
+void take_to_dac_units(Palette* palette) {
+    for (PaletteColor& colour : palette->colors)
+        colour = PaletteColor{to_dac_units(colour.red), to_dac_units(colour.green), to_dac_units(colour.blue)};
+}
+
+int read_text_palette(Palette* palette, std::FILE* stream, bool six_bit) {
+    const int count = read_text_palette_in_8_bits(palette, stream, six_bit);
+    take_to_dac_units(palette);
     return count;
 }
 

@@ -25,3 +25,9 @@ int read_source_palette(Palette* palette, std::FILE* stream);
 // component is 63 or less is read as 8-bit components all the same, with a warning
 // that names --six-bit.
 int read_text_palette(Palette* palette, std::FILE* stream, bool six_bit);
+// The same in 8 bits a component: each component modulo 256, or with `six_bit` the DAC
+// value as the DAC shows it in 8 bits.
+int read_text_palette_in_8_bits(Palette* palette, std::FILE* stream, bool six_bit);
+
+// Every component of `palette` from 8 bits to DAC units.
+void take_to_dac_units(Palette* palette);

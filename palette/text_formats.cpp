@@ -24,10 +24,11 @@ int largest_text_component() {
     return components_in_dac_units ? largest_six_bit_component : largest_component;
 }
 
-std::uint8_t text_component_in_dac_units(std::int64_t component) {
+std::uint8_t text_component_in_8_bits(std::int64_t component) {
     if (component < 0 || component > largest_six_bit_component)
         components_within_six_bits = false;
-    return components_in_dac_units ? static_cast<std::uint8_t>(component) : to_dac_units(component);
+    const auto low_bits = static_cast<std::uint8_t>(component);
+    return components_in_dac_units ? from_dac_units(low_bits) : low_bits;
 }
 
 bool text_components_within_six_bits() {
@@ -112,8 +113,8 @@ static int take_color(const char** text, PaletteColor* color) {
     if (!take_number(text, largest, &red) || !take_number(text, largest, &green) ||
         !take_number(text, largest, &blue))
         return 0;
-    *color = PaletteColor{text_component_in_dac_units(red), text_component_in_dac_units(green),
-                          text_component_in_dac_units(blue)};
+    *color = PaletteColor{text_component_in_8_bits(red), text_component_in_8_bits(green),
+                          text_component_in_8_bits(blue)};
     return -1;
 }
 
@@ -224,8 +225,8 @@ static int take_hex_components(const int* bytes, PaletteColor* color) {
     const int largest = largest_text_component();
     if (bytes[0] > largest || bytes[1] > largest || bytes[2] > largest)
         return 0;
-    *color = PaletteColor{text_component_in_dac_units(bytes[0]), text_component_in_dac_units(bytes[1]),
-                          text_component_in_dac_units(bytes[2])};
+    *color = PaletteColor{text_component_in_8_bits(bytes[0]), text_component_in_8_bits(bytes[1]),
+                          text_component_in_8_bits(bytes[2])};
     return -1;
 }
 

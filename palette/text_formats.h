@@ -24,12 +24,13 @@ struct PaletteLine {
 int read_palette_line(std::FILE* stream, PaletteLine* line);
 
 // How the components of the text palette about to be read are taken: 8-bit intensities,
-// divided by 4, or with six_bit 0-63 DAC values as they are.
+// or with six_bit 0-63 DAC values.
 void start_text_components(bool six_bit);
 // The largest component a line-by-line format may hold: 255, or 63 with six_bit.
 int largest_text_component();
-// A component as written, in DAC units; noted for text_components_within_six_bits.
-std::uint8_t text_component_in_dac_units(std::int64_t component);
+// A component as written, in 8 bits: its low 8 bits, or a DAC value as the DAC shows it
+// in 8 bits; noted for text_components_within_six_bits.
+std::uint8_t text_component_in_8_bits(std::int64_t component);
 // Whether every component taken since start_text_components lay in 0 to 63.
 bool text_components_within_six_bits();
 

@@ -13,6 +13,7 @@
 #include "palette/palette_warnings.h"
 #include "palette/source_palette.h"
 #include "test_support.h"
+#include "tests/support/wad_fixtures.h"
 
 namespace {
 
@@ -263,16 +264,30 @@ Palette dac_palette_of(const std::vector<Color8>& colors) {
     return dac_palette(colors);
 }
 
+// A WAD whose last PLAYPAL holds `playpal`, after another one and among other lumps.
+Bytes wad_with_playpal(const Bytes& playpal) {
+    return wad_bytes({{"PLAYPAL", rgb_entries({{1, 2, 3}}, 256)}, {"COLORMAP", Bytes(8704, '\0')}, {"playpal", playpal},
+                      {"ENDOOM", "x"}},
+                     "IWAD");
+}
+
 TEST(PaletteFile, EveryFormatReadsToItsColours) {
     std::vector<Color8> padded_to_16 = test_colors;
     padded_to_16.resize(16, Color8{0, 0, 0});
     std::vector<Color8> padded_to_256 = test_colors;
     padded_to_256.resize(256, Color8{0, 0, 0});
     const std::vector<Color8> greys = {{255, 255, 255}, {0, 0, 0}, {128, 128, 128}};
+    // In 8 bits, a 6-bit source's DAC values are shown as the DAC shows them.
+    std::vector<Color8> six_bit_padded_to_256;
+    for (const Color8& c : padded_to_256) {
+        const auto in_8_bits = [](int v) { return (v >> 2) << 2 | (v >> 2) >> 4; };
+        six_bit_padded_to_256.push_back({in_8_bits(c.red), in_8_bits(c.green), in_8_bits(c.blue)});
+    }
     const struct {
         const char* name;
         Bytes bytes;
         std::vector<Color8> expected;
+        bool six_bit_source = false;
     } cases[] = {
         {"indexed PNG", indexed_png(), test_colors},
         {"RGB PNG", rgb_png(5, 4, false, test_colors, doubled_backwards_index), backwards(test_colors)},
@@ -287,9 +302,10 @@ TEST(PaletteFile, EveryFormatReadsToItsColours) {
         {"PCX", pcx_file(test_colors), padded_to_256},
         {"Photoshop colour table", photoshop_table(test_colors, 10), test_colors},
         {"raw 8-bit palette", rgb_entries(test_colors, 256), padded_to_256},
-        {"raw 6-bit palette", six_bit_entries(test_colors), padded_to_256},
+        {"raw 6-bit palette", six_bit_entries(test_colors), padded_to_256, true},
         {"two raw palettes", rgb_entries(test_colors, 256) + rgb_entries({}, 256), padded_to_256},
-        {"palette data file", palette_data_file(six_bit_entries(test_colors), 2, 2), padded_to_256},
+        {"palette data file", palette_data_file(six_bit_entries(test_colors), 2, 2), padded_to_256, true},
+        {"WAD", wad_with_playpal(rgb_entries(test_colors, 256) + rgb_entries({}, 256)), padded_to_256},
         {"Paint.NET", paint_net_text(), test_colors},
         {"GIMP RGBA", gimp_rgba_text(), test_colors},
         {"own format in 768 bytes", text_of_raw_palette_size(), test_colors},
@@ -306,17 +322,31 @@ TEST(PaletteFile, EveryFormatReadsToItsColours) {
             EXPECT_EQ(r.palette.colors[i].blue, expected.colors[i].blue) << "entry " << i;
         }
         EXPECT_TRUE(r.warnings.empty()) << r.warnings[0];
+
+        const ReadResult in_8_bits = read_bytes(c.bytes, PaletteReadOptions{0, false, true});
+        EXPECT_EQ(in_8_bits.count, r.count);
+        const std::vector<Color8>& expected_8 = c.six_bit_source ? six_bit_padded_to_256 : c.expected;
+        for (int i = 0; i < 256; ++i) {
+            const Color8 e = i < static_cast<int>(expected_8.size()) ? expected_8[static_cast<std::size_t>(i)] : Color8{};
+            const PaletteColor got = in_8_bits.palette.colors[i];
+            EXPECT_TRUE(got.red == e.red && got.green == e.green && got.blue == e.blue) << "8 bits, entry " << i;
+        }
     }
 }
 
 TEST(PaletteFile, PaletteOptionChoosesAmongRawPalettes) {
     const std::vector<Color8> second = {{1, 2, 3}, {250, 251, 252}};
     const Bytes three = rgb_entries(test_colors, 256) + rgb_entries(second, 256) + rgb_entries({{99, 98, 97}}, 256);
-    const ReadResult chosen = read_bytes(three, PaletteReadOptions{1, false});
+    const ReadResult chosen = read_bytes(three, PaletteReadOptions{1, false, false});
     EXPECT_EQ(chosen.count, 256);
     EXPECT_EQ(chosen.palette.colors[1].red, 250 >> 2);
     EXPECT_EQ(chosen.palette.colors[1].blue, 252 >> 2);
-    EXPECT_EQ(read_bytes(three, PaletteReadOptions{2, false}).palette.colors[0].green, 98 >> 2);
+    EXPECT_EQ(read_bytes(three, PaletteReadOptions{2, false, false}).palette.colors[0].green, 98 >> 2);
+    // A WAD's PLAYPAL holds the game's palettes (Doom's 14) one after another.
+    const ReadResult from_wad = read_bytes(wad_with_playpal(three), PaletteReadOptions{1, false, true});
+    EXPECT_EQ(from_wad.count, 256);
+    EXPECT_EQ(from_wad.palette.colors[1].red, 250);
+    EXPECT_EQ(from_wad.palette.colors[1].blue, 252);
 
     const struct {
         Bytes bytes;
@@ -327,10 +357,12 @@ TEST(PaletteFile, PaletteOptionChoosesAmongRawPalettes) {
         {rgb_entries(test_colors, 256), 1, "there is no palette 1: its 768 bytes hold one palette only"},
         {gif_file(test_colors, 3, true), 1, "there is no palette 1: a GIF image holds one palette only"},
         {source_palette_text(test_colors), 32767, "there is no palette 32767: a text palette holds one palette only"},
+        {wad_with_playpal(three.substr(0, 1536)), 2,
+         "there is no palette 2: its PLAYPAL lump of 1536 bytes holds 2, 0 to 1"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.reason);
-        const ReadResult r = read_bytes(c.bytes, PaletteReadOptions{c.number, false});
+        const ReadResult r = read_bytes(c.bytes, PaletteReadOptions{c.number, false, false});
         EXPECT_EQ(r.count, palette_refused);
         EXPECT_STREQ(palette_refusal(), c.reason);
     }
@@ -373,7 +405,7 @@ TEST(PaletteFile, SixBitTakesTextComponentsAsTheyAre) {
         "colours come out four times too dark";
     for (const std::string& text : {source_palette_text(dark), jasc_of(dark), hex_of(dark)}) {
         SCOPED_TRACE(text.substr(0, 20));
-        const ReadResult six_bit = read_bytes(text, PaletteReadOptions{0, true});
+        const ReadResult six_bit = read_bytes(text, PaletteReadOptions{0, true, false});
         EXPECT_EQ(six_bit.count, 16);
         EXPECT_EQ(std::memcmp(&six_bit.palette, &as_written, sizeof as_written), 0) << "palettes differ";
         EXPECT_TRUE(six_bit.warnings.empty());
@@ -407,7 +439,7 @@ TEST(PaletteFile, SixBitRefusesComponentsAbove63) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 20));
-        EXPECT_EQ(read_bytes(c.text, PaletteReadOptions{0, true}).count, palette_refused);
+        EXPECT_EQ(read_bytes(c.text, PaletteReadOptions{0, true, false}).count, palette_refused);
         EXPECT_STREQ(palette_refusal(), c.reason);
     }
 }
@@ -430,6 +462,12 @@ Bytes png_of_257_colours() {
     for (int i = 0; i < 257; ++i)
         colors.push_back(Color8{i % 256, i / 256, 7});
     return rgb_png(257, 1, false, colors, [](int x, int, int) { return x; });
+}
+
+Bytes lump_beyond_the_end() {
+    Bytes wad = wad_bytes({{"PLAYPAL", rgb_entries(test_colors, 256)}});
+    wad.replace(wad.size() - 16, 4, Bytes("\xA0\x86\x01\0", 4));  // at byte 100000
+    return wad;
 }
 
 TEST(PaletteFile, BrokenTruncatedAndLyingFilesAreRefused) {
@@ -474,9 +512,17 @@ TEST(PaletteFile, BrokenTruncatedAndLyingFilesAreRefused) {
         {"palette data file above 6 bits", palette_data_file(rgb_entries(test_colors, 256), 1, 1),
          "colour 0 has the component 255, above 63, in what must be a 6-bit palette"},
         {"palette data file lying about its shade tables", palette_data_file(six_bit_entries(test_colors), 3, 2),
-         "it is no text, no PNG, GIF, BMP or PCX image, and its 66818 bytes fit no binary palette"},
+         "it is no text, no PNG, GIF, BMP or PCX image, no WAD, and its 66818 bytes fit no binary palette"},
         {"binary bytes of no format", Bytes("\1\2\3", 3),
-         "it is no text, no PNG, GIF, BMP or PCX image, and its 3 bytes fit no binary palette"},
+         "it is no text, no PNG, GIF, BMP or PCX image, no WAD, and its 3 bytes fit no binary palette"},
+        {"WAD without a PLAYPAL", wad_bytes({{"COLORMAP", "x"}}), "it is a WAD file with no PLAYPAL lump"},
+        {"WAD of a short PLAYPAL", wad_bytes({{"PLAYPAL", Bytes(767, '\1')}}),
+         "its PLAYPAL lump of 767 bytes holds no whole palette of 768"},
+        {"WAD cut inside its directory", wad_with_playpal(rgb_entries(test_colors, 256)).substr(0, 2000),
+         "its directory of 4 lumps at byte 10253 goes beyond the end of the file at byte 2000"},
+        {"WAD header cut", Bytes("IWAD\4\0\0", 7), "it ends inside its WAD header of 12 bytes"},
+        {"WAD with its PLAYPAL beyond the end", lump_beyond_the_end(),
+         "its lump PLAYPAL of 768 bytes at byte 100000 goes beyond the end of the file at byte 796"},
         {"empty", "", "it is empty"},
     };
     for (const auto& c : cases) {

@@ -9,36 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/wad_fixtures.h"
+
 namespace {
-
-struct Lump {
-    std::string name;  // up to 8 bytes, NUL-padded in the directory
-    std::string bytes;
-};
-
-void put_32(std::string& out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        out += static_cast<char>(value >> (8 * i) & 0xFF);
-}
-
-// A WAD as a patch tool lays it out: header, lumps, directory at the end.
-std::string wad_bytes(const std::vector<Lump>& lumps, const char* kind = "PWAD") {
-    std::string data;
-    for (const Lump& lump : lumps)
-        data += lump.bytes;
-    std::string out = kind;
-    put_32(out, static_cast<std::uint32_t>(lumps.size()));
-    put_32(out, static_cast<std::uint32_t>(12 + data.size()));
-    out += data;
-    std::uint32_t place = 12;
-    for (const Lump& lump : lumps) {
-        put_32(out, place);
-        put_32(out, static_cast<std::uint32_t>(lump.bytes.size()));
-        out += (lump.name + std::string(8, '\0')).substr(0, 8);
-        place += static_cast<std::uint32_t>(lump.bytes.size());
-    }
-    return out;
-}
 
 const std::uint8_t* bytes_of(const std::string& s) {
     return reinterpret_cast<const std::uint8_t*>(s.data());
