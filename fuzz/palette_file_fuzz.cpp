@@ -1,5 +1,6 @@
 // The palette file reader the programs call: the detector and every format's reader,
-// each input read once as given and once with --palette=1 --six-bit.
+// each input read once as given, once with --palette=1 --six-bit and once in 8 bits with
+// --palette=2.
 #include <cstring>
 
 #include "fuzz_input.h"
@@ -26,7 +27,8 @@ static void read_with(const std::uint8_t* data, std::size_t size, const PaletteR
     const int black_from = count == palette_refused ? 0 : count;
     for (int i = 0; i < 256; ++i) {
         const PaletteColor& color = palette.colors[i];
-        fuzz_check(color.red < 64 && color.green < 64 && color.blue < 64, "every component is in DAC units");
+        fuzz_check(options->eight_bit || (color.red < 64 && color.green < 64 && color.blue < 64),
+                   "every component is in DAC units");
         if (i >= black_from)
             fuzz_check(color.red == 0 && color.green == 0 && color.blue == 0, "entries from the count on are black");
     }
