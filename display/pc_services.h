@@ -33,3 +33,8 @@ int key_pending();
 // INT 21h, AH = 08h: waits for a keystroke, removes it from the queue without echo
 // and returns its character code, 0-255.
 int read_key();
+
+// No DOS service: the PC is told that nobody is at it, as for a batch job. From then on
+// no keystroke comes from any source (key_pending reports none, read_key returns 0 at
+// once), and entering graphics opens no window unless the user asked for one.
+void run_unattended();

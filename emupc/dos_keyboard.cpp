@@ -1,6 +1,8 @@
 // The DOS keyboard (INT 21h functions 0Bh and 08h) over the BIOS keystroke queue,
 // fed by the first source that is there: a VGA_KEYS script, the window (with the
-// terminal beside it), the terminal, or the bytes of standard input.
+// terminal beside it), or the terminal. Standard input that is not a terminal is never
+// read: it belongs to the script that started the program (a `while read` loop's
+// list), and no keystroke can come from it.
 //
 // How a program's waiting is met, without changing what any call returns:
 // - In a window, a key_pending that finds nothing queued while the picture has not
@@ -9,7 +11,7 @@
 //   read_key's wait shows the last picture and blocks until a keystroke. A program
 //   that draws between its polls, as the builder does, runs at full speed.
 // - Headless, nothing sleeps. When no keystroke can come any more (no script item
-//   left, no window, standard input ended) and the program goes on polling while
+//   left, no window, no terminal) and the program goes on polling while
 //   its picture stays the same for a few seconds, the run ends: the screenshot,
 //   one line on stderr naming VGA_KEYS, and Ctrl-Break's SIGINT.
 // - Headless with the terminal as the keyboard and stderr a terminal, a program
@@ -72,15 +74,21 @@ constinit std::vector<ScriptKey> script{};
 constinit std::size_t script_next = 0;
 constinit long calls = 0;
 constinit KeySource source = KeySource::ended;
-// While the window is open its key presses come before standard input, with the
-// terminal's keys alongside (a script still comes first, and alone).
+// Why no keystroke can come once the source has ended, for the line that says so.
+constinit const char* ended_because = "standard input is not a terminal";
+// While the window is open its key presses come before the terminal's, which count
+// alongside (a script still comes first, and alone).
 constinit bool window_keys = false;
+// An unattended run reads no keystroke from any source, the window's included.
+constinit bool unattended = false;
 
 KeySource active_source() {
+    if (unattended) return KeySource::ended;
     return window_keys && source != KeySource::script ? KeySource::window : source;
 }
 
 bool keystroke_can_come() {
+    if (unattended) return false;
     if (window_keys) return true;
     if (source == KeySource::script) return script_next < script.size();
     return source != KeySource::ended;
@@ -104,15 +112,19 @@ void drain_window_keys() {
 }
 
 void deliver_due_script_keys() {
+    if (unattended) return;
     while (script_next < script.size() && script[script_next].call <= calls) queue_push(script[script_next++].code);
 }
 
-void read_standard_input(bool wait) {
+void read_terminal(bool wait) {
     std::array<std::uint8_t, queue_slots> bytes{};
     std::size_t count = 0;
-    const InputResult result = standard_input_read(bytes.data(), queue_room(), wait, &count);
+    const InputResult result = terminal_read(bytes.data(), queue_room(), wait, &count);
     for (std::size_t i = 0; i < count; ++i) queue_push(bytes[i]);
-    if (result == InputResult::ended) source = KeySource::ended;  // no further system calls
+    if (result == InputResult::ended) {
+        source = KeySource::ended;  // no further system calls
+        ended_because = "the terminal has closed";
+    }
 }
 
 // Looks for keystrokes without waiting, just before a keyboard call answers.
@@ -120,11 +132,10 @@ void poll_sources() {
     switch (active_source()) {
     case KeySource::window:
         drain_window_keys();
-        if (source == KeySource::terminal && queue_length() == 0) read_standard_input(false);
+        if (source == KeySource::terminal && queue_length() == 0) read_terminal(false);
         break;
     case KeySource::terminal:
-    case KeySource::standard_input:
-        if (queue_length() == 0) read_standard_input(false);
+        if (queue_length() == 0) read_terminal(false);
         break;
     case KeySource::script:
     case KeySource::ended: break;
@@ -153,7 +164,7 @@ void wait_for_input(const std::chrono::steady_clock::time_point* deadline) {
 constinit bool told_about_no_window = false;
 
 void tell_waiting_without_window() {
-    if (told_about_no_window || window_keys || source != KeySource::terminal || terminal_wait_descriptor() < 0 ||
+    if (told_about_no_window || window_keys || active_source() != KeySource::terminal || terminal_wait_descriptor() < 0 ||
         !isatty(STDERR_FILENO))
         return;
     told_about_no_window = true;
@@ -189,7 +200,7 @@ std::chrono::steady_clock::duration picture_still_for() {
                  "%s: no keystroke can come (%s) and the program waits for one: ended as by Ctrl-Break "
                  "after %d s; VGA_KEYS=N gives one before the N-th keyboard call.\n",
                  program_invocation_short_name,
-                 source == KeySource::script ? "no VGA_KEYS item is left" : "standard input has ended",
+                 source == KeySource::script && !unattended ? "no VGA_KEYS item is left" : ended_because,
                  static_cast<int>(std::chrono::seconds(wait_before_ending).count()));
     end_as_ctrl_break();
 }
@@ -226,9 +237,8 @@ void wait_for_keystroke() {
         break;
     case KeySource::terminal:
         tell_waiting_without_window();
-        read_standard_input(true);
+        read_terminal(true);
         break;
-    case KeySource::standard_input: read_standard_input(true); break;
     case KeySource::ended: break;
     }
 }
@@ -279,6 +289,8 @@ bool parse_key_script(const std::string& text, std::vector<ScriptKey>* keys, std
 
 void keyboard_power_on(KeySource new_source) {
     queue_head = queue_tail = 0;
+    unattended = false;
+    ended_because = "standard input is not a terminal";
     watching_polls = false;
     told_about_no_window = false;
     script.clear();
@@ -311,6 +323,12 @@ void push_window_key(std::uint8_t code) {
     window_ring[written % window_ring_size] = code;
     window_written.store(written + 1, std::memory_order_release);
     if (const int wake = wake_descriptor.load(); wake >= 0) eventfd_write(wake, 1);
+}
+
+void keyboard_unattended() {
+    unattended = true;
+    ended_because = "the run is unattended";
+    queue_head = queue_tail = 0;
 }
 
 void queue_key(std::uint8_t code) { queue_push(code); }

@@ -47,18 +47,24 @@ void configure_screen(ScreenKind kind, WindowAspect aspect, const char* screensh
 void screen_power_on();  // headless, no screenshot: the state tests start from
 
 // The window is a source of keystrokes only while it is open; the keyboard's
-// source (below) is the one in use otherwise, and the terminal alongside it.
-enum class KeySource : std::uint8_t { script, window, terminal, standard_input, ended };
+// source (below) is the one in use otherwise, and the terminal alongside it. `ended`:
+// no keystroke can come (standard input is not a terminal, or the terminal closed).
+enum class KeySource : std::uint8_t { script, window, terminal, ended };
 void keyboard_window_open(bool open);
 // Keyboard back to an empty queue, no script, no calls counted, reading from source.
 void keyboard_power_on(KeySource source);
 // Parses a VGA_KEYS script; on success installs it as the keyboard's source.
 bool install_key_script(const std::string& script, std::string* why);
+// From now on no keystroke comes from any source, the queue emptied (run_unattended).
+void keyboard_unattended();
+// The screen opens no window unless VGA_VIDEO=window asked for one (run_unattended).
+void screen_unattended();
 
-// Bytes of standard input as keystrokes (terminal_keyboard.cpp).
+// Keystrokes from the terminal that is standard input, each byte one keystroke
+// (terminal_keyboard.cpp).
 enum class InputResult : std::uint8_t { keys, none_now, ended };
-void standard_input_use(bool terminal);
-InputResult standard_input_read(std::uint8_t* buffer, std::size_t room, bool wait, std::size_t* count);
+void terminal_keyboard_use();
+InputResult terminal_read(std::uint8_t* buffer, std::size_t room, bool wait, std::size_t* count);
 // The descriptor to wait on for keystrokes from the terminal: standard input while
 // it is the terminal of a job in the foreground, else -1.
 int terminal_wait_descriptor();

@@ -63,6 +63,8 @@ void configure_screen(ScreenKind kind, WindowAspect aspect, const char* path, co
     }
 }
 
+void screen_unattended() { screen_kind = ScreenKind::headless; }
+
 static void forget_window() {
     window_is_open = false;
     retrace_follow_wall_clock(false);

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "display/pc_services.h"
 #include "emupc/access_trace.h"
 #include "emupc/machine.h"
 #include "emupc/run_end.h"
@@ -34,6 +35,9 @@ const char* setting(const char* name) {
     _exit(1);
 }
 
+// VGA_VIDEO=window was given: an unattended run still opens its window then.
+static bool window_asked_for = false;
+
 static ScreenKind choose_screen(const char* video) {
     if (!video) {
         const bool display_there = setting("DISPLAY") || setting("WAYLAND_DISPLAY");
@@ -42,6 +46,7 @@ static ScreenKind choose_screen(const char* video) {
     if (std::strcmp(video, "headless") == 0) return ScreenKind::headless;
     if (std::strcmp(video, "window") == 0) {
         if (std::string why; !window_can_open(&why)) refuse("VGA_VIDEO", why);
+        window_asked_for = true;
         return ScreenKind::window;
     }
     refuse("VGA_VIDEO", std::string("'") + video + "' is not window or headless");
@@ -62,10 +67,12 @@ void start_up() {
     if (keys) {
         std::string why;
         if (!install_key_script(keys, &why)) refuse("VGA_KEYS", why);
+    } else if (isatty(STDIN_FILENO)) {
+        terminal_keyboard_use();
+        keyboard_power_on(KeySource::terminal);
     } else {
-        const bool terminal = isatty(STDIN_FILENO) != 0;
-        standard_input_use(terminal);
-        keyboard_power_on(terminal ? KeySource::terminal : KeySource::standard_input);
+        // Standard input is the script's, never keystrokes: no keystroke can come.
+        keyboard_power_on(KeySource::ended);
     }
     // Last: the one check that creates a file.
     if (const char* trace = setting("VGA_TRACE"); trace && !open_trace_file(trace))
@@ -74,3 +81,8 @@ void start_up() {
 }
 
 }  // namespace emupc
+
+void run_unattended() {
+    emupc::keyboard_unattended();
+    if (!emupc::window_asked_for) emupc::screen_unattended();
+}

@@ -1,10 +1,9 @@
-// Standard input as the keyboard, each byte one keystroke. When it is a terminal,
-// it is switched to reading without echo and without waiting for Enter at the
-// first keyboard call (Enter then gives CR, 13, as on DOS, and the escape sequence
-// of a key such as Page Down the two keystrokes DOS gives for it: terminal_keys.h);
-// the settings come back
-// at exit, on every signal that ends the process (run_end.cpp), and while the job
-// is stopped.
+// The terminal that is standard input as the keyboard, each byte one keystroke. It
+// is switched to reading without echo and without waiting for Enter at the first
+// keyboard call (Enter then gives CR, 13, as on DOS, and the escape sequence of a key
+// such as Page Down the two keystrokes DOS gives for it: terminal_keys.h); the
+// settings come back at exit, on every signal that ends the process (run_end.cpp),
+// and while the job is stopped.
 // A process that is not in the foreground of its terminal gets no keystrokes from
 // it (the terminal belongs to another job): key_pending reports none and read_key
 // returns 0 at once, and the terminal's settings are left alone.
@@ -93,11 +92,11 @@ void restore_terminal() {
 
 int terminal_wait_descriptor() { return is_terminal && in_foreground() ? STDIN_FILENO : -1; }
 
-void standard_input_use(bool terminal) { is_terminal = terminal; }
+void terminal_keyboard_use() { is_terminal = true; }
 
 namespace {
 
-// Reads what standard input has, at most `room` bytes, waiting for some when `wait`.
+// Reads what the terminal has, at most `room` bytes, waiting for some when `wait`.
 InputResult read_bytes(std::uint8_t* buffer, std::size_t room, bool wait, std::size_t* count) {
     *count = 0;
     for (;;) {
@@ -114,8 +113,8 @@ InputResult read_bytes(std::uint8_t* buffer, std::size_t room, bool wait, std::s
             if (!wait) return InputResult::none_now;
             continue;
         }
-        if (got < 0 && errno == EIO && is_terminal) return InputResult::none_now;  // moved to the background
-        return InputResult::ended;  // end of input, closed or unreadable
+        if (got < 0 && errno == EIO) return InputResult::none_now;  // moved to the background
+        return InputResult::ended;  // hung up, closed or unreadable
     }
 }
 
@@ -159,11 +158,9 @@ InputResult read_terminal_keys(bool wait) {
 
 }  // namespace
 
-InputResult standard_input_read(std::uint8_t* buffer, std::size_t room, bool wait, std::size_t* count) {
+InputResult terminal_read(std::uint8_t* buffer, std::size_t room, bool wait, std::size_t* count) {
     *count = 0;
-    if (room == 0) return InputResult::none_now;
-    if (!is_terminal) return read_bytes(buffer, room, wait, count);
-    if (!in_foreground()) return InputResult::none_now;
+    if (room == 0 || !is_terminal || !in_foreground()) return InputResult::none_now;
     prepare_terminal();
     if (terminal_keys_next == terminal_keys_end) {
         const InputResult result = read_terminal_keys(wait);

@@ -269,6 +269,30 @@ TEST_F(GlazemixProcess, KeystrokeStopsTheRunWithoutAFurtherWait) {
     EXPECT_EQ(trace.substr(keyboard_start), "key check FF\nkey read 0D\nbios set 03\n");
 }
 
+// Standard input that is no terminal is the script's, never the keyboard: a `while read`
+// loop keeps its list and gets every table whole, and piped bytes stop nothing.
+TEST_F(GlazemixProcess, StandardInputIsTheScriptsNotTheKeyboard) {
+    write_file(scratch.path("pal.txt"), source_palette_text(test_colors));
+    ASSERT_EQ(run({"pal.txt", "whole.map"}).status, 255);
+    const std::string whole = file_contents(scratch.path("whole.map"));
+    write_file(scratch.path("list"), "a.map\nb.map\nc.map\n");
+    write_file(scratch.path("keys"), "x\n");
+    ChildLaunch loop;
+    loop.arguments = {"/bin/sh", "-c", "while read name; do \"$0\" pal.txt \"$name\"; done", GLAZEMIX_PROGRAM};
+    loop.environment = {"VGA_VIDEO=headless"};
+    loop.directory = scratch.directory;
+    loop.input = {Stream::file, scratch.path("list")};
+    ChildLaunch piped = loop;
+    piped.arguments = {GLAZEMIX_PROGRAM, "pal.txt", "d.map"};
+    piped.input = {Stream::file, scratch.path("keys")};
+    for (const ChildLaunch& launch : {loop, piped}) {
+        const ChildEnd end = run_child(launch);
+        EXPECT_EQ(end.status, 255) << describe(end) << end.errors;
+    }
+    for (const char* name : {"a.map", "b.map", "c.map", "d.map"})
+        EXPECT_TRUE(file_contents(scratch.path(name)) == whole) << name;
+}
+
 TEST_F(GlazemixProcess, RefusedPaletteIsReportedAfterTheModeIsBack) {
     write_file(scratch.path("pal.txt"), "300\n1 2 3\n");
     const ChildEnd o = run({"pal.txt", "out.map"}, {"VGA_TRACE=trace.txt"});

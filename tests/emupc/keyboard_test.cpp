@@ -1,4 +1,4 @@
-// The DOS keyboard: the queue, the keystroke script and ended input.
+// The DOS keyboard: the queue, the keystroke script, ended input and an unattended run.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,6 +29,16 @@ TEST_F(Keyboard, PendingDoesNotConsumeAndReadDoes) {
 }
 
 TEST_F(Keyboard, EndedInputNeverWaits) {
+    EXPECT_EQ(key_pending(), 0);
+    EXPECT_EQ(read_key(), 0);
+    EXPECT_EQ(read_key(), 0);
+}
+
+// Nobody is at an unattended PC: neither what waits nor what a script still holds comes.
+TEST_F(Keyboard, UnattendedRunGetsNoKeystroke) {
+    install("0:a,2:b");
+    run_unattended();
+    EXPECT_EQ(key_pending(), 0);
     EXPECT_EQ(key_pending(), 0);
     EXPECT_EQ(read_key(), 0);
     EXPECT_EQ(read_key(), 0);

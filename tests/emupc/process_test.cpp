@@ -1,9 +1,11 @@
 // The emulated PC as a program meets it: settings checked before main, standard
-// input as the keyboard, the trace file and the screenshot. Each test runs the
+// input that is no keyboard, the trace file and the screenshot. Each test runs the
 // probe program with a controlled environment and standard input.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -40,16 +42,11 @@ protected:
         return result;
     }
 
-    // Runs the probe: it creates `marker` when its main runs, then does `actions`. With
-    // Stream::file, standard input is a file holding `input_bytes`.
+    // Runs the probe: it creates `marker` when its main runs, then does `actions`.
     ChildEnd run(const std::vector<std::string>& settings, const std::string& actions,
-                 Stream input = Stream::null_device, const std::string& input_bytes = "") {
+                 const StandardStream& input = {}) {
         ChildLaunch probe = launch({EMUPC_PROBE_PATH, path("marker"), actions}, settings);
-        probe.input.kind = input;
-        if (input == Stream::file) {
-            probe.input.path = path("stdin");
-            write_file(probe.input.path, input_bytes);
-        }
+        probe.input = input;
         return run_child(probe);
     }
 
@@ -125,24 +122,39 @@ TEST_F(Process, ToolsAndTestBinariesIgnoreTheSettings) {
     EXPECT_EQ(suite.status, 0) << suite.output << suite.errors;
 }
 
-TEST_F(Process, StandardInputBytesAreKeystrokesUntilItEnds) {
-    const ChildEnd result = run({}, "pprrrp", Stream::file, "a\n");
-    EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_EQ(result.output, "pending -1\npending -1\nread 97\nread 10\nread 0\npending 0\n");
+// Standard input that is not a terminal belongs to the script that started the program
+// (the list of a `while read` loop): it is never read, whatever it holds, and no
+// keystroke can come from it; a script's keystrokes still come.
+TEST_F(Process, StandardInputThatIsNoTerminalIsNeverRead) {
+    const struct {
+        std::vector<std::string> settings;
+        std::string actions;
+        std::string output;
+    } cases[] = {
+        {{}, "pprrp", "pending 0\npending 0\nread 0\nread 0\npending 0\n"},
+        {{"VGA_KEYS=2:x"}, "pprr", "pending 0\npending -1\nread 120\nread 0\n"},
+    };
+    for (const auto& c : cases) {
+        int input[2];
+        ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+        ASSERT_EQ(write(input[1], "a\nb\n", 4), 4);
+        close(input[1]);
+        const ChildEnd result = run(c.settings, c.actions, {Stream::descriptor, "", input[0]});
+        EXPECT_EQ(result.status, 0) << result.errors;
+        EXPECT_EQ(result.output, c.output);
+        char left[8] = {};
+        EXPECT_EQ(read(input[0], left, sizeof left), 4) << c.actions;
+        EXPECT_EQ(std::string(left), "a\nb\n") << "every byte is still there for the script";
+        close(input[0]);
+    }
 }
 
 TEST_F(Process, EmptyOrClosedStandardInputIsEndedInput) {
     for (Stream input : {Stream::null_device, Stream::closed}) {
-        const ChildEnd result = run({}, "prr", input);
+        const ChildEnd result = run({}, "prr", {input, "", -1});
         EXPECT_EQ(result.status, 0) << result.errors;
         EXPECT_EQ(result.output, "pending 0\nread 0\nread 0\n");
     }
-}
-
-TEST_F(Process, ScriptComesBeforeStandardInput) {
-    const ChildEnd result = run({"VGA_KEYS=2:x"}, "pprr", Stream::file, "abc");
-    EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_EQ(result.output, "pending 0\npending -1\nread 120\nread 0\n");
 }
 
 TEST_F(Process, TraceFileHasEveryAccessInOrder) {
@@ -241,7 +253,7 @@ TEST_F(Process, TraceThatCannotBeWrittenGivesOneLineAndStatus1) {
     EXPECT_EQ(result.errors, "emupc_probe: VGA_TRACE: couldn't write '/dev/full': No space left on device.\n");
 }
 
-// No keystroke can come: standard input has ended, or the script is used up. A
+// No keystroke can come: standard input is no terminal, or the script is used up. A
 // program that goes on polling is ended after a few seconds as Ctrl-Break ends it,
 // its screenshot written; one that reads its key at the end returns at once.
 TEST_F(Process, PollingForAKeystrokeThatCannotComeEndsTheRun) {
@@ -249,11 +261,12 @@ TEST_F(Process, PollingForAKeystrokeThatCannotComeEndsTheRun) {
         std::vector<std::string> arguments;
         std::vector<std::string> settings;
         std::string directory;
+        std::string reason;
     };
     const Case cases[] = {
-        {{EMUPC_PROBE_PATH, path("marker"), "gw"}, {}, ""},
-        {{EMUPC_PROBE_PATH, path("marker"), "grw"}, {"VGA_KEYS=1:a"}, ""},
-        {{MAPVIEW_PATH}, {}, EXAMPLES_DIRECTORY},
+        {{EMUPC_PROBE_PATH, path("marker"), "gw"}, {}, "", "(standard input is not a terminal)"},
+        {{EMUPC_PROBE_PATH, path("marker"), "grw"}, {"VGA_KEYS=1:a"}, "", "(no VGA_KEYS item is left)"},
+        {{MAPVIEW_PATH}, {}, EXAMPLES_DIRECTORY, "(standard input is not a terminal)"},
     };
     for (const Case& c : cases) {
         const std::string shot = path("shot.png");
@@ -265,7 +278,7 @@ TEST_F(Process, PollingForAKeystrokeThatCannotComeEndsTheRun) {
         const ChildEnd result = run_child(started);
         EXPECT_EQ(result.signal, SIGINT) << c.arguments[0] << ": " << result.errors;
         EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
-        EXPECT_NE(result.errors.find("no keystroke can come"), std::string::npos) << result.errors;
+        EXPECT_NE(result.errors.find("no keystroke can come " + c.reason), std::string::npos) << result.errors;
         EXPECT_NE(result.errors.find("VGA_KEYS"), std::string::npos) << result.errors;
         const RgbImage screenshot = read_png(shot);
         EXPECT_EQ(screenshot.storage, PngStorage::rgb_8bit) << c.arguments[0];

@@ -262,28 +262,30 @@ TEST_F(OnDisplay, KeyPressesAreDosKeystrokes) {
     EXPECT_EQ(end.output, expected);
 }
 
-// The window goes when the program sets a text mode, and the keyboard is
-// standard input again: the probe waits on it with no window on screen.
+// The window goes when the program sets a text mode, and the keyboard is the
+// terminal again: the probe waits on it with no window on screen.
 TEST_F(OnDisplay, TextModeClosesTheWindow) {
-    int input[2];
-    ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     std::vector<std::string> settings = display->environment();
     settings.push_back("VGA_VIDEO=window");
     ChildLaunch started = launch(probe, settings);
     started.arguments.insert(started.arguments.end(), {path("marker"), "grtr"});
-    started.input = {Stream::descriptor, "", input[0]};
+    started.terminal = ttyname(slave);
+    started.input.kind = Stream::terminal;
     Child child = start_child(started);
-    close(input[0]);
+    close(slave);
     ASSERT_GT(child.pid, 0);
     const std::string window = display->wait_for_window(title_of(probe));
     EXPECT_FALSE(window.empty());
     EXPECT_TRUE(display->press_keys(window, {"w"}));
     EXPECT_TRUE(display->wait_until_gone(title_of(probe)));
-    EXPECT_EQ(write(input[1], "s", 1), 1);
-    close(input[1]);
+    EXPECT_EQ(write(master, "s", 1), 1);
     const ChildEnd end = finish_child(child, run_timeout);
     EXPECT_EQ(end.status, 0) << describe(end);
     EXPECT_EQ(end.output, "read 119\nread 115\n");
+    close(master);
 }
 
 class WindowRunTest : public OnDisplay, public testing::WithParamInterface<Program> {};
