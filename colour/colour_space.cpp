@@ -20,7 +20,8 @@ constexpr double srgb_to_xyz[3][3] = {
 };
 constexpr double white_x = 0.95047, white_y = 1.0, white_z = 1.08883;
 
-// The cube root of t in 2^-7 to 2, the range CIELAB's companding takes it over: a first
+// The cube root of t in 2^-7 to 2, where CIELAB's companding and most of Oklab's cone
+// responses take it: a first
 // guess from the parabola through the roots at the start, middle and end of t's slot
 // (its exponent and the top five bits of its mantissa), good to some 1e-6, then one of
 // Halley's steps, which triples the correct digits: as exact as std::cbrt (every colour
@@ -101,11 +102,45 @@ LabColour lab_of_eight_bit(PaletteColor eight_bit) {
     return {116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
 }
 
-LabColour lab_colour(PaletteColor colour) {
+// A colour of 6-bit components (each above 63 counts as 63) in 8 bits.
+static PaletteColor eight_bit_colour(PaletteColor colour) {
     const auto eight_bit = [](std::uint8_t v) {
         return static_cast<std::uint8_t>(eight_bit_component(std::min<std::uint8_t>(v, 63)));
     };
-    return lab_of_eight_bit({eight_bit(colour.red), eight_bit(colour.green), eight_bit(colour.blue)});
+    return {eight_bit(colour.red), eight_bit(colour.green), eight_bit(colour.blue)};
+}
+
+LabColour lab_colour(PaletteColor colour) {
+    return lab_of_eight_bit(eight_bit_colour(colour));
+}
+
+// Linear sRGB to the cone responses, and their cube roots to L, a and b (B. Ottosson, "A
+// perceptual color space for image processing", 2020).
+constexpr double linear_to_cones[3][3] = {
+    {0.4122214708, 0.5363325363, 0.0514459929},
+    {0.2119034982, 0.6806995451, 0.1073969566},
+    {0.0883024619, 0.2817188376, 0.6299787005},
+};
+constexpr double cones_to_oklab[3][3] = {
+    {0.2104542553, 0.7936177850, -0.0040720468},
+    {1.9779984951, -2.4285922050, 0.4505937099},
+    {0.0259040371, 0.7827717662, -0.8086757660},
+};
+
+OklabColour oklab_of_eight_bit(PaletteColor eight_bit) {
+    const double rgb[3] = {linear_value(eight_bit.red), linear_value(eight_bit.green), linear_value(eight_bit.blue)};
+    double roots[3];
+    for (int row = 0; row < 3; ++row)
+        roots[row] = cube_root(linear_to_cones[row][0] * rgb[0] + linear_to_cones[row][1] * rgb[1] +
+                               linear_to_cones[row][2] * rgb[2]);
+    double oklab[3];
+    for (int row = 0; row < 3; ++row)
+        oklab[row] = cones_to_oklab[row][0] * roots[0] + cones_to_oklab[row][1] * roots[1] + cones_to_oklab[row][2] * roots[2];
+    return {oklab[0], oklab[1], oklab[2]};
+}
+
+OklabColour oklab_colour(PaletteColor colour) {
+    return oklab_of_eight_bit(eight_bit_colour(colour));
 }
 
 ColourPoint lab_point(PaletteColor colour) {

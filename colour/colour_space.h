@@ -30,6 +30,18 @@ LabColour lab_of_eight_bit(PaletteColor eight_bit);
 // shows it: lab_of_eight_bit of its 8-bit values.
 LabColour lab_colour(PaletteColor colour);
 
+// A colour in Oklab: L 0 to 1 for sRGB colours, a and b about -0.3 to 0.3.
+struct OklabColour {
+    double l, a, b;
+};
+
+// Oklab of a colour of 8-bit sRGB components: the components decoded to linear light,
+// taken to the cone responses by Ottosson's published matrix, their cube roots taken to
+// Oklab by the second.
+OklabColour oklab_of_eight_bit(PaletteColor eight_bit);
+// The same for a colour of 6-bit DAC components (each above 63 counts as 63).
+OklabColour oklab_colour(PaletteColor colour);
+
 // Three integer coordinates of a colour for a squared-difference metric.
 struct ColourPoint {
     std::int16_t x, y, z;

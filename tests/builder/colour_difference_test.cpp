@@ -1,5 +1,5 @@
-// CIEDE2000 against the published test pairs, and the unrounded CIELAB coordinates it
-// takes against the definition.
+// CIEDE2000 against the published test pairs, and the unrounded CIELAB and Oklab
+// coordinates against their definitions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -103,6 +103,35 @@ TEST(ColourSpace, UnroundedLabIsTheDefinitions) {
     EXPECT_EQ(top.l, white.l);
     EXPECT_EQ(top.a, white.a);
     EXPECT_EQ(top.b, white.b);
+}
+
+TEST(ColourSpace, OklabIsTheDefinitions) {
+    double worst = 0;
+    std::mt19937 random(22);
+    for (int k = 0; k < 100000; ++k) {
+        const int r = static_cast<int>(random() % 256), g = static_cast<int>(random() % 256), b = static_cast<int>(random() % 256);
+        const OklabColour got = oklab_of_eight_bit({static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                                    static_cast<std::uint8_t>(b)});
+        const ReferenceLab want = reference_oklab(r, g, b);
+        worst = std::max({worst, std::fabs(got.l - want.l), std::fabs(got.a - want.a), std::fabs(got.b - want.b)});
+    }
+    EXPECT_LT(worst, 1e-13);
+    // Landmarks as published: white, black, and the sRGB red; a 6-bit colour as the DAC
+    // shows it.
+    const struct {
+        PaletteColor eight_bit;
+        double l, a, b;
+    } landmarks[] = {{{255, 255, 255}, 1.0, 0.0, 0.0}, {{0, 0, 0}, 0.0, 0.0, 0.0}, {{255, 0, 0}, 0.62796, 0.22486, 0.12585}};
+    for (const auto& landmark : landmarks) {
+        const OklabColour got = oklab_of_eight_bit(landmark.eight_bit);
+        EXPECT_NEAR(got.l, landmark.l, 0.00001);
+        EXPECT_NEAR(got.a, landmark.a, 0.00001);
+        EXPECT_NEAR(got.b, landmark.b, 0.00001);
+    }
+    const OklabColour dac = oklab_colour({63, 0, 99}), eight_bit = oklab_of_eight_bit({255, 0, 255});
+    EXPECT_EQ(dac.l, eight_bit.l);
+    EXPECT_EQ(dac.a, eight_bit.a);
+    EXPECT_EQ(dac.b, eight_bit.b);
 }
 
 }  // namespace

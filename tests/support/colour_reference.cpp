@@ -23,3 +23,13 @@ ReferenceLab reference_lab(int red, int green, int blue) {
     const double fx = f(x / 0.95047), fy = f(y / 1.0), fz = f(z / 1.08883);
     return {116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
 }
+
+ReferenceLab reference_oklab(int red, int green, int blue) {
+    const double r = reference_srgb_decode(red / 255.0), g = reference_srgb_decode(green / 255.0),
+                 b = reference_srgb_decode(blue / 255.0);
+    const double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
+    const double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
+    const double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
+    return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s, 1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
+            0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
+}

@@ -11,3 +11,5 @@ struct ReferenceLab {
 };
 // CIELAB (D65) of a colour of 8-bit sRGB components, through CIE XYZ by the sRGB matrix.
 ReferenceLab reference_lab(int red, int green, int blue);
+// Oklab of a colour of 8-bit sRGB components, by Ottosson's matrices.
+ReferenceLab reference_oklab(int red, int green, int blue);
