@@ -5,6 +5,7 @@
 
 #include "builder/build_problem.h"
 #include "builder/builder_options.h"
+#include "builder/run_judging.h"
 #include "builder/table_formats.h"
 #include "colour/colour_options.h"
 #include "colour/nearest_search.h"
@@ -156,6 +157,8 @@ static int options_fit_palette(std::int16_t n) {
     }
     if (!write_table(&table, &palette, output))
         note_write_problem();
+    if (judging_asked())
+        judge_built_table(&palette, &table);
     release_blend_table(&table);
     return -1;
 }

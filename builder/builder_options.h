@@ -1,5 +1,6 @@
-// What the command line's options ask of a run: the output format and the rules of the
-// table. The command line sets them; the table build reads them.
+// What the command line's options ask of a run: the output format, the rules of the
+// table and what is judged beside it. The command line sets them; the table build reads
+// them.
 #pragma once
 
 #include "colour/blend_rules.h"
@@ -11,8 +12,11 @@ struct BuilderOptions {
     BlendRules rules;
     // The output file's name as given, which the C format names its array after.
     const char* output_name;
+    // Where the report (--report) and its picture (--report-picture) go; nullptr for none.
+    const char* report_name;
+    const char* picture_name;
 };
 
-// The text format and the default rules: the table as it always was.
-inline constexpr BuilderOptions default_builder_options = {OutputFormat::text, default_blend_rules, nullptr};
+// The text format and the default rules: the table as it always was, judged by nothing.
+inline constexpr BuilderOptions default_builder_options = {OutputFormat::text, default_blend_rules, nullptr, nullptr, nullptr};
 extern BuilderOptions builder_options;

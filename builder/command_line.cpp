@@ -17,6 +17,8 @@ enum OptionCode : int {
     option_linear,
     option_exclude,
     option_metric,
+    option_report,
+    option_report_picture,
 };
 
 static const option long_options[] = {
@@ -30,6 +32,8 @@ static const option long_options[] = {
     {"linear", no_argument, nullptr, option_linear},
     {"exclude", required_argument, nullptr, option_exclude},
     {"metric", required_argument, nullptr, option_metric},
+    {"report", required_argument, nullptr, option_report},
+    {"report-picture", required_argument, nullptr, option_report_picture},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -55,6 +59,9 @@ void show_help() {
                "  --linear           mix in linear light\n"
                "  --exclude=LIST     indexes never chosen, such as 0,224-255\n"
                "  --metric=METRIC    l1 (the default), rgb (squared differences) or lab (CIELAB)\n"
+               "  --report=FILE      how far each cell's colour lies from its blend (CIEDE2000):\n"
+               "                     JSON when FILE ends in .json, else text\n"
+               "  --report-picture=FILE.png  the error of every cell as a PNG picture\n"
                PALETTE_OPTIONS_HELP
                "  --help             show this text and exit\n"
                "  --version          show the version and exit\n"
@@ -91,6 +98,12 @@ static bool take_option(const CommandLine* line, BuilderCommand* command) {
         return true;
     case option_linear:
         rules->linear = true;
+        return true;
+    case option_report:
+        command->options.report_name = line->value;
+        return true;
+    case option_report_picture:
+        command->options.picture_name = line->value;
         return true;
     case option_exclude:
         return read_exclusion_value(line->value, &rules->nearest) || tell_option_problem(line, "%s", colour_option_problem());

@@ -10,6 +10,7 @@
 #include "builder/build_problem.h"
 #include "builder/builder_options.h"
 #include "builder/command_line.h"
+#include "builder/run_judging.h"
 #include "display/display_builder.h"
 #include "display/pc_services.h"
 #include "files/output_file.h"
@@ -72,6 +73,8 @@ int check_arguments(int argc, char** argv) {
         report_build_problem(source_file_name, output_file_name);
         return 0;
     }
+    if (!judging_outputs_usable(argv[1], argv[2]))
+        return 0;
     output_file = open_output_file(argv[2]);
     if (output_file == nullptr) {
         tell_unopened(argv[2]);
@@ -124,5 +127,7 @@ int glazemix_main(int argc, char** argv) {
     }
     if (build_left_output_unwritten())
         std::fprintf(stderr, "glazemix: %s: stopped by a keystroke; the file is left as it was.\n", output_file_name);
+    if (!write_judging(source_file_name))
+        return 1;
     return show_credits();
 }

@@ -1,5 +1,5 @@
-# libpng for the three places that read or write PNG files (the emulated PC's screenshot,
-# the palette reader, the builder's PNG table), as one target: the static libpng and zlib
+# libpng for the places that read or write PNG files (the emulated PC's screenshot,
+# the palette reader, the builder's PNG table, the error picture), as one target: the static libpng and zlib
 # where the system has them, since loading and relocating two more shared libraries would
 # cost every program's start more than a whole headless run needs of them.
 find_package(PNG REQUIRED)

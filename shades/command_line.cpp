@@ -23,6 +23,8 @@ enum OptionCode : int {
     option_six_bit,
     option_metric,
     option_exclude,
+    option_report,
+    option_report_picture,
 };
 
 static const option long_options[] = {
@@ -35,6 +37,8 @@ static const option long_options[] = {
     {"six-bit", no_argument, nullptr, option_six_bit},
     {"metric", required_argument, nullptr, option_metric},
     {"exclude", required_argument, nullptr, option_exclude},
+    {"report", required_argument, nullptr, option_report},
+    {"report-picture", required_argument, nullptr, option_report_picture},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -54,6 +58,9 @@ static const char help_text[] =
     "                     50 % blend table as glazemix makes it by default, in bytes\n"
     "  --metric=METRIC    l1 (the default), rgb (squared differences) or lab (CIELAB)\n"
     "  --exclude=LIST     indexes never chosen by a fade, such as 0,224-255\n"
+    "  --report=FILE      how far each entry's colour lies from its fade (CIEDE2000):\n"
+    "                     JSON when FILE ends in .json, else text\n"
+    "  --report-picture=FILE.png  the error of every entry as a PNG picture, a map a row\n"
     PALETTE_OPTIONS_HELP
     "  --help             show this text and exit\n"
     "  --version          show the version and exit\n"
@@ -101,6 +108,12 @@ static bool take_option(const CommandLine* line, ShadeSettings* settings) {
     case option_six_bit:
         settings->palette_options.six_bit = true;
         return true;
+    case option_report:
+        settings->report_name = line->value;
+        return true;
+    case option_report_picture:
+        settings->picture_name = line->value;
+        return true;
     case option_to:
         return read_target(line->value, &settings->target) ||
                tell_option_problem(line, "'%s' is not a colour RRGGBB of six hex digits", line->value);
@@ -115,7 +128,7 @@ static bool take_option(const CommandLine* line, ShadeSettings* settings) {
 
 bool read_shademaps_command_line(int argc, char** argv, ShadeSettings* settings, int* exit_status) {
     *settings = ShadeSettings{default_levels, PaletteColor{0, 0, 0}, ShadeFormat::text, nullptr,
-                              default_output_name, default_palette_read_options, default_nearest_rules};
+                              default_output_name, default_palette_read_options, default_nearest_rules, nullptr, nullptr};
     *exit_status = 1;
     CommandLine line = begin_command_line(program_name, argc, argv, long_options);
     while (next_option(&line)) {

@@ -21,6 +21,8 @@ struct ShadeSettings {
     const char* output_name;
     PaletteReadOptions palette_options;  // --palette, --six-bit
     NearestRules nearest;                // --metric, --exclude: what the fades' nearest means
+    const char* report_name;             // --report, or nullptr
+    const char* picture_name;            // --report-picture, or nullptr
 };
 
 // Reads the options and names into *settings: true to go on with a run; false when the

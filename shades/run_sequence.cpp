@@ -5,7 +5,11 @@
 #include <cstring>
 
 #include "colour/colour_options.h"
+#include "colour/colour_space.h"
 #include "files/output_file.h"
+#include "judging/judging_outputs.h"
+#include "judging/report_text.h"
+#include "judging/table_judgement.h"
 #include "palette/palette_file.h"
 #include "palette/palette_refusal.h"
 #include "palette/palette_warnings.h"
@@ -66,11 +70,38 @@ static int write_output(const ShadeSettings* settings, const Palette* palette, s
     return written;
 }
 
+// The report and picture asked for, of the maps just made.
+static bool write_judging(const ShadeSettings* settings, const Palette* palette, std::int16_t count) {
+    if (settings->report_name == nullptr && settings->picture_name == nullptr)
+        return true;
+    static PaletteColor fades[largest_level_count][palette_entries];
+    for (std::int16_t k = 0; k < settings->levels; ++k)
+        for (std::int16_t i = 0; i < count; ++i)
+            fades[k][i] = faded_color(palette->colors[i], settings->target, k, settings->levels);
+    const MapsJudgement judgement = judge_shade_maps(palette, count, settings->levels, fade_maps, fades);
+    bool written = true;
+    if (const char* name = settings->report_name; name != nullptr) {
+        const PaletteColor t = settings->target;
+        char target[40];
+        std::snprintf(target, sizeof target, "fading to #%02x%02x%02x, ", eight_bit_component(t.red),
+                      eight_bit_component(t.green), eight_bit_component(t.blue));
+        const ReportSubject subject = {"shademaps", settings->palette_name, palette,
+                                       std::string(target) + nearest_rules_description(&settings->nearest), nullptr};
+        written = write_text_output("shademaps", name, shade_maps_report(subject, judgement, report_is_json(name)));
+    }
+    if (const char* name = settings->picture_name; name != nullptr)
+        written = write_picture_output("shademaps", name, judgement.errors, judgement.maps, judgement.colours) && written;
+    return written;
+}
+
 int shademaps_main(int argc, char** argv) {
     int exit_status = 0;
     ShadeSettings settings;
     if (!read_shademaps_command_line(argc, argv, &settings, &exit_status))
         return exit_status;
+    if (!extra_outputs_usable("shademaps", {settings.palette_name, settings.output_name,
+                                            {settings.report_name, settings.picture_name}}))
+        return 1;
     Palette palette;
     const int read = read_palette(settings.palette_name, &settings.palette_options, &palette);
     if (read < 0)
@@ -84,5 +115,7 @@ int shademaps_main(int argc, char** argv) {
     make_fade_maps(&palette, count, settings.target, settings.levels, &settings.nearest);
     if (settings.format == ShadeFormat::palette_data)
         make_blend_table(&palette, count);
-    return write_output(&settings, &palette, count) ? 0 : 1;
+    if (!write_output(&settings, &palette, count))
+        return 1;
+    return write_judging(&settings, &palette, count) ? 0 : 1;
 }

@@ -1,0 +1,232 @@
+// Judging a blend table: the figures, which colours each cell is measured between, the
+// worst cells, duplicates and colours never chosen; the report's two forms; and the
+// report and its picture as glazemix writes them, or refuses to.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "colour/colour_difference.h"
+#include "judging/report_text.h"
+#include "judging/table_judgement.h"
+#include "test_support.h"
+#include "tests/support/child_process.h"
+#include "tests/support/png_reader.h"
+
+namespace {
+
+TEST(ErrorFigures, MeanMedianPercentileAndLargest) {
+    const struct {
+        std::vector<double> errors;
+        double mean, median, p95, max;
+    } cases[] = {
+        {{1.5}, 1.5, 1.5, 1.5, 1.5},
+        {{4, 1, 3, 2}, 2.5, 2.5, 4, 4},
+        // Of 20, the 95th percentile is the 19th smallest; of 21, the 20th.
+        {{20, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}, 10.5, 10.5, 19, 20},
+        {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, 10, 10, 19, 20},
+    };
+    for (const auto& c : cases) {
+        const ErrorFigures f = error_figures(c.errors);
+        EXPECT_EQ(f.cells, static_cast<long>(c.errors.size()));
+        EXPECT_DOUBLE_EQ(f.mean, c.mean);
+        EXPECT_EQ(f.median, c.median);
+        EXPECT_EQ(f.p95, c.p95);
+        EXPECT_EQ(f.max, c.max);
+    }
+}
+
+// A table of `n` x `n` entries as the builder holds one.
+struct HeldTable {
+    explicit HeldTable(const std::vector<std::vector<int>>& entries) : rows(entries.size()) {
+        for (std::size_t r = 0; r < entries.size(); ++r) {
+            rows[r].assign(entries[r].begin(), entries[r].end());
+            pointers.push_back(rows[r].data());
+        }
+        table = {pointers.data(), static_cast<std::int16_t>(entries.size())};
+    }
+    std::vector<std::vector<std::int16_t>> rows;
+    std::vector<std::int16_t*> pointers;
+    BlendTable table;
+};
+
+double delta_e(PaletteColor a, PaletteColor b) {
+    return ciede2000(lab_colour(a), lab_colour(b));
+}
+
+// Black, white, red, black again: the mixes lie between, and no entry is right for one.
+const Palette four = dac_palette({{0, 0, 0}, {255, 255, 255}, {255, 0, 0}, {0, 0, 0}});
+
+TEST(JudgeBlendTable, EachCellAgainstItsBlend) {
+    // Not what a search gives: the judgement takes the table as it is.
+    const HeldTable held({{0, 1, 2, 0}, {1, 1, 1, 0}, {2, 1, 2, 3}, {0, 0, 3, 3}});
+    const TableJudgement j = judge_blend_table(&four, &default_blend_rules, &held.table);
+    ASSERT_EQ(j.size, 4);
+    ASSERT_EQ(j.errors.size(), 16u);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            const PaletteColor a = four.colors[r], b = four.colors[c];
+            const PaletteColor mix = {static_cast<std::uint8_t>((a.red + b.red) / 2), static_cast<std::uint8_t>((a.green + b.green) / 2),
+                                      static_cast<std::uint8_t>((a.blue + b.blue) / 2)};
+            EXPECT_EQ(j.errors[static_cast<std::size_t>(4 * r + c)], delta_e(mix, four.colors[held.rows[r][c]])) << r << " " << c;
+        }
+    EXPECT_EQ(j.figures.cells, 16);
+    EXPECT_DOUBLE_EQ(j.figures.max, *std::max_element(j.errors.begin(), j.errors.end()));
+    // A symmetric table lists each pair once, as its cell below the diagonal, worst first.
+    ASSERT_EQ(j.worst.size(), 10u);
+    for (std::size_t k = 0; k < j.worst.size(); ++k) {
+        EXPECT_GE(j.worst[k].row, j.worst[k].column);
+        EXPECT_EQ(j.worst[k].delta_e, j.errors[static_cast<std::size_t>(4 * j.worst[k].row + j.worst[k].column)]);
+        if (k > 0) {
+            EXPECT_GE(j.worst[k - 1].delta_e, j.worst[k].delta_e);
+        }
+    }
+    EXPECT_EQ(j.worst[0].row, 3);  // black (the second) and white mixed, given black
+    EXPECT_EQ(j.worst[0].column, 1);
+    EXPECT_EQ(j.worst[0].chosen, 0);
+    EXPECT_EQ(j.worst[0].ideal.red, 31);
+    EXPECT_EQ(j.duplicates, (std::vector<std::vector<int>>{{0, 3}}));
+    // Off the diagonal every index appears; with index 3 only on it, 3 would be unused.
+    EXPECT_TRUE(j.never_chosen.empty());
+    const HeldTable diagonal_only({{0, 1, 2, 0}, {1, 1, 1, 0}, {2, 1, 2, 0}, {0, 0, 0, 3}});
+    EXPECT_EQ(judge_blend_table(&four, &default_blend_rules, &diagonal_only.table).never_chosen, std::vector<int>{3});
+}
+
+TEST(JudgeBlendTable, AnUnsymmetricTableListsBothCellsOfAPair) {
+    BlendRules rules = default_blend_rules;
+    rules.ratio = 25;
+    const HeldTable held({{0, 0}, {0, 1}});
+    const Palette two = dac_palette({{0, 0, 0}, {255, 255, 255}});
+    const TableJudgement j = judge_blend_table(&two, &rules, &held.table);
+    ASSERT_EQ(j.worst.size(), 4u);
+    // [0][1] holds 25 % of black and 75 % of white (47), [1][0] the other way round (15).
+    EXPECT_EQ(j.worst[0].row, 0);
+    EXPECT_EQ(j.worst[0].column, 1);
+    EXPECT_EQ(j.worst[0].ideal.red, 47);
+    EXPECT_EQ(j.worst[1].row, 1);
+    EXPECT_EQ(j.worst[1].ideal.red, 15);
+    EXPECT_EQ(j.worst[1].delta_e, delta_e({15, 15, 15}, {0, 0, 0}));
+}
+
+std::string figure(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f", value);
+    return text;
+}
+
+TEST(Report, JsonAndTextOfATwoColourTable) {
+    const Palette two = dac_palette({{0, 0, 0}, {255, 255, 255}});
+    const HeldTable held({{0, 0}, {0, 1}});
+    const TableJudgement j = judge_blend_table(&two, &default_blend_rules, &held.table);
+    const std::string e = figure(delta_e({31, 31, 31}, {0, 0, 0}));
+    const std::string mean = figure(delta_e({31, 31, 31}, {0, 0, 0}) / 2);
+    const ReportSubject subject = {"glazemix", "two \"q\".txt", &two, blend_rules_description(&default_blend_rules), nullptr};
+    EXPECT_EQ(blend_table_report(subject, j, nullptr, true),
+              "{\n"
+              "  \"program\": \"glazemix\",\n"
+              "  \"palette\": \"two \\\"q\\\".txt\",\n"
+              "  \"table\": \"50 % mix, nearest by l1\",\n"
+              "  \"size\": 2,\n"
+              "  \"yardstick\": \"CIEDE2000\",\n"
+              "  \"cells\": 4,\n"
+              "  \"mean\": " + mean + ",\n"
+              "  \"median\": " + mean + ",\n"
+              "  \"p95\": " + e + ",\n"
+              "  \"max\": " + e + ",\n"
+              "  \"worst\": [\n"
+              "    {\"row\": 1, \"column\": 0, \"chosen\": 0, \"ideal\": [125, 125, 125], \"chosen_colour\": [0, 0, 0], "
+              "\"delta_e\": " + e + "},\n"
+              "    {\"row\": 0, \"column\": 0, \"chosen\": 0, \"ideal\": [0, 0, 0], \"chosen_colour\": [0, 0, 0], \"delta_e\": 0.0000},\n"
+              "    {\"row\": 1, \"column\": 1, \"chosen\": 1, \"ideal\": [255, 255, 255], \"chosen_colour\": [255, 255, 255], "
+              "\"delta_e\": 0.0000}\n"
+              "  ],\n"
+              "  \"never_chosen\": [1],\n"
+              "  \"duplicates\": []\n"
+              "}\n");
+    const std::string text = blend_table_report(subject, j, &j, false);
+    EXPECT_TRUE(text.starts_with("glazemix: two \"q\".txt: a blend table of 2 x 2 cells, 50 % mix, nearest by l1.\n"));
+    EXPECT_NE(text.find("\n  now"), std::string::npos);
+    EXPECT_NE(text.find("\n  before"), std::string::npos);
+    EXPECT_NE(text.find("     1       0       0  #7d7d7d  #000000"), std::string::npos) << text;
+    EXPECT_NE(text.find("Duplicates: none"), std::string::npos);
+    EXPECT_NE(text.find("Never chosen off the diagonal: 1 index: 1.\n"), std::string::npos) << text;
+}
+
+class GlazemixJudging : public testing::Test {
+protected:
+    ScratchDirectory scratch;
+
+    ChildEnd run(const std::vector<std::string>& arguments, const std::vector<std::string>& settings = {}) {
+        ChildLaunch launch;
+        launch.arguments = {GLAZEMIX_PROGRAM};
+        launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
+        launch.environment = {"VGA_VIDEO=headless"};
+        launch.environment.insert(launch.environment.end(), settings.begin(), settings.end());
+        launch.directory = scratch.directory;
+        return run_child(launch);
+    }
+};
+
+TEST_F(GlazemixJudging, ReportAndPictureBesideTheTable) {
+    write_file(scratch.path("pal.txt"), "2\n0 0 0\n255 255 255\n");
+    const ChildEnd end = run({"--report=r.json", "--report-picture=r.png", "pal.txt", "out.map"});
+    EXPECT_EQ(end.status, 255) << end.errors;
+    EXPECT_EQ(end.errors, "");
+    const std::string report = file_contents(scratch.path("r.json"));
+    EXPECT_NE(report.find("\"cells\": 4,"), std::string::npos) << report;
+    EXPECT_NE(report.find("\"never_chosen\": [1],"), std::string::npos) << report;
+    const RgbImage picture = read_png(scratch.path("r.png"));
+    // Two cells across, each a square of 256 pixels; the scale below them.
+    ASSERT_EQ(picture.width, 512);
+    ASSERT_GT(picture.height, 512 + 12);
+    const auto pixel = [&](int x, int y) {
+        const std::size_t at = 3 * (static_cast<std::size_t>(y) * 512 + static_cast<std::size_t>(x));
+        return std::vector<int>{picture.rgb[at], picture.rgb[at + 1], picture.rgb[at + 2]};
+    };
+    EXPECT_EQ(pixel(10, 10), (std::vector<int>{0, 0, 4}));          // [0][0]: no error
+    EXPECT_EQ(pixel(300, 300), (std::vector<int>{0, 0, 4}));        // [1][1]
+    EXPECT_EQ(pixel(10, 300), (std::vector<int>{252, 255, 164}));   // [1][0]: the worst
+    EXPECT_EQ(pixel(300, 10), (std::vector<int>{252, 255, 164}));
+    EXPECT_EQ(pixel(8, 512 + 8 + 2), (std::vector<int>{0, 0, 4}));  // the scale's start
+    EXPECT_EQ(pixel(503, 512 + 8 + 2), (std::vector<int>{252, 255, 164}));
+}
+
+TEST_F(GlazemixJudging, AReportThatCannotBeWrittenTouchesNothing) {
+    write_file(scratch.path("pal.txt"), "2\n0 0 0\n255 255 255\n");
+    mkdir(scratch.path("folder").c_str(), 0755);
+    const struct {
+        std::vector<std::string> options;
+        std::string message;
+    } cases[] = {
+        {{"--report=folder"}, "glazemix: folder: couldn't write: Is a directory.\n"},
+        {{"--report-picture=none/p.png"}, "glazemix: none/p.png: couldn't write: No such file or directory.\n"},
+        {{"--report=pal.txt"}, "glazemix: pal.txt: couldn't write: it is also the palette.\n"},
+        {{"--report=./out.map"}, "glazemix: ./out.map: couldn't write: it is also the output.\n"},
+        {{"--report=r.txt", "--report-picture=r.txt"}, "glazemix: r.txt: couldn't write: it is also another file of the run.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        write_file(scratch.path("out.map"), "old");
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"pal.txt", "out.map"});
+        const ChildEnd end = run(arguments);
+        EXPECT_EQ(end.status, 1);
+        EXPECT_EQ(end.errors, c.message);
+        EXPECT_EQ(end.output, "");
+        EXPECT_EQ(file_contents(scratch.path("out.map")), "old");
+        EXPECT_EQ(file_contents(scratch.path("pal.txt")), "2\n0 0 0\n255 255 255\n");
+        EXPECT_EQ(scratch.names(), (std::vector<std::string>{"folder", "out.map", "pal.txt"}));
+    }
+}
+
+TEST_F(GlazemixJudging, AStoppedBuildLeavesTheReportAsItWas) {
+    write_file(scratch.path("pal.txt"), "2\n0 0 0\n255 255 255\n");
+    write_file(scratch.path("r.txt"), "old report");
+    const ChildEnd end = run({"--report=r.txt", "pal.txt", "out.map"}, {"VGA_KEYS=0"});
+    EXPECT_EQ(end.status, 255);
+    EXPECT_EQ(end.errors, "glazemix: r.txt: stopped by a keystroke; the file is left as it was.\n");
+    EXPECT_EQ(file_contents(scratch.path("r.txt")), "old report");
+}
+
+}  // namespace
