@@ -15,24 +15,31 @@ namespace {
 struct Rgb {
     std::uint8_t red, green, blue;
 };
-static_assert(sizeof(Rgb) == 3, "a row of pixels is a row of the PNG");
 
 // The scale's stops, evenly spaced from no error to the largest: dark to light, and
 // through blue, purple and orange, so that neighbouring errors stay apart however the
 // picture is viewed.
 constexpr Rgb scale_stops[] = {{0, 0, 4}, {87, 16, 110}, {188, 55, 84}, {249, 142, 9}, {252, 255, 164}};
 constexpr int last_stop = static_cast<int>(std::size(scale_stops)) - 1;
-constexpr Rgb background = {40, 40, 40};
-constexpr Rgb ink = {235, 235, 235};
 
-// `fraction` 0 to 1 of the scale.
-Rgb scale_colour(double fraction) {
-    const double place = std::clamp(fraction, 0.0, 1.0) * last_stop;
+// The picture's palette: the scale in 254 steps, then the background and the ink.
+constexpr int scale_steps = 254;
+constexpr std::uint8_t background = scale_steps;
+constexpr std::uint8_t ink = scale_steps + 1;
+
+// Step `step` of the scale.
+Rgb scale_colour(int step) {
+    const double place = step * double{last_stop} / (scale_steps - 1);
     const int stop = std::min(static_cast<int>(place), last_stop - 1);
     const double t = place - stop;
     const Rgb a = scale_stops[stop], b = scale_stops[stop + 1];
     const auto mix = [t](int x, int y) { return static_cast<std::uint8_t>(std::lround(x + (y - x) * t)); };
     return {mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue)};
+}
+
+// The step of `fraction` 0 to 1 of the scale.
+std::uint8_t scale_step(double fraction) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(fraction, 0.0, 1.0) * (scale_steps - 1)));
 }
 
 // Figures in a 3 x 5 font, each row of a glyph three bits, the left one highest.
@@ -55,7 +62,7 @@ public:
     Canvas(int width, int height)
         : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), background) {}
 
-    void fill(int x, int y, int w, int h, Rgb colour) {
+    void fill(int x, int y, int w, int h, std::uint8_t colour) {
         for (int row = std::max(y, 0); row < std::min(y + h, height_); ++row)
             for (int column = std::max(x, 0); column < std::min(x + w, width_); ++column)
                 pixels_[static_cast<std::size_t>(row) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(column)] = colour;
@@ -75,11 +82,11 @@ public:
 
     int width() const { return width_; }
     int height() const { return height_; }
-    const Rgb* row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_); }
+    const std::uint8_t* row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_); }
 
 private:
     int width_, height_;
-    std::vector<Rgb> pixels_;
+    std::vector<std::uint8_t> pixels_;
 };
 
 [[noreturn]] void give_up(png_structp png, png_const_charp) {
@@ -113,11 +120,11 @@ bool write_error_picture(std::FILE* stream, const std::vector<double>& errors, i
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) {
             const double error = errors[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(c)];
-            canvas.fill(c * cell, r * cell, cell, cell, scale_colour(worst > 0 ? error / worst : 0.0));
+            canvas.fill(c * cell, r * cell, cell, cell, scale_step(worst > 0 ? error / worst : 0.0));
         }
     const int scale_left = margin, scale_width = width - 2 * margin;
     for (int x = 0; x < scale_width; ++x)
-        canvas.fill(scale_left + x, legend_top, 1, scale_height, scale_colour(x / double(scale_width - 1)));
+        canvas.fill(scale_left + x, legend_top, 1, scale_height, scale_step(x / double(scale_width - 1)));
     const int figures_top = legend_top + scale_height + 4;
     for (int quarter = 0; quarter <= 4; ++quarter) {
         const std::string text = figure(worst * quarter / 4);
@@ -132,8 +139,16 @@ bool write_error_picture(std::FILE* stream, const std::vector<double>& errors, i
     volatile bool written = false;
     if (info != nullptr && !setjmp(png_jmpbuf(png))) {
         png_init_io(png, stream);
+        png_color colours[scale_steps + 2];
+        for (int step = 0; step < scale_steps; ++step) {
+            const Rgb c = scale_colour(step);
+            colours[step] = {c.red, c.green, c.blue};
+        }
+        colours[background] = {40, 40, 40};
+        colours[ink] = {235, 235, 235};
         png_set_IHDR(png, info, static_cast<png_uint_32>(canvas.width()), static_cast<png_uint_32>(canvas.height()), 8,
-                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                     PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_PLTE(png, info, colours, scale_steps + 2);
         png_write_info(png, info);
         for (int y = 0; y < canvas.height(); ++y)
             png_write_row(png, reinterpret_cast<png_const_bytep>(canvas.row(y)));

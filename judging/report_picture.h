@@ -7,6 +7,6 @@
 #include <vector>
 
 // `errors` holds `rows` x `columns` values, row after row: a blend table's cells, or a
-// map a row. Written as an 8-bit RGB PNG to `stream`; true when written, else false,
+// map a row. Written as an 8-bit indexed PNG to `stream`; true when written, else false,
 // errno telling why where a write failed.
 bool write_error_picture(std::FILE* stream, const std::vector<double>& errors, int rows, int columns);
