@@ -16,11 +16,17 @@
 #include "palette/palette_refusal.h"
 #include "palette/source_palette.h"
 
-// Set when a keystroke stopped the last build in a format written only at the end.
+// Set when a keystroke stopped the last build, and when it did so in a format written
+// only at the end.
+static bool stopped_by_keystroke;
 static bool output_left_unwritten;
 
 int build_left_output_unwritten() {
     return output_left_unwritten ? -1 : 0;
+}
+
+bool build_was_stopped() {
+    return stopped_by_keystroke;
 }
 
 // Entry [r][c] is shown at (c + table_margin, r + table_margin); the palette bars are
@@ -98,6 +104,7 @@ static int options_fit_palette(std::int16_t n) {
         return 0;
     }
     const auto n = static_cast<std::int16_t>(count);
+    stopped_by_keystroke = false;
     output_left_unwritten = false;
     if (!options_fit_palette(n))
         return 0;
@@ -150,6 +157,7 @@ static int options_fit_palette(std::int16_t n) {
         if (key_pending()) {
             // The keystroke stays queued for the key wait that follows; the text file
             // keeps its header alone, another format gets nothing.
+            stopped_by_keystroke = true;
             output_left_unwritten = !text;
             release_blend_table(&table);
             return -1;

@@ -20,3 +20,5 @@ int build_blend_table(std::FILE* source, std::FILE* output);
 // -1 when a keystroke stopped the last build before a format other than text, which so
 // wrote nothing, was written; else 0.
 int build_left_output_unwritten();
+// True when a keystroke stopped the last build.
+bool build_was_stopped();

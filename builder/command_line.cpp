@@ -19,6 +19,7 @@ enum OptionCode : int {
     option_metric,
     option_report,
     option_report_picture,
+    option_batch,
 };
 
 static const option long_options[] = {
@@ -34,6 +35,7 @@ static const option long_options[] = {
     {"metric", required_argument, nullptr, option_metric},
     {"report", required_argument, nullptr, option_report},
     {"report-picture", required_argument, nullptr, option_report_picture},
+    {"batch", no_argument, nullptr, option_batch},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -63,6 +65,8 @@ void show_help() {
                "                     JSON when FILE ends in .json, else text\n"
                "  --report-picture=FILE.png  the error of every cell as a PNG picture\n"
                PALETTE_OPTIONS_HELP
+               "  --batch            for make and scripts: no key read, no window, nothing on\n"
+               "                     standard output; status 0 once OUTPUT is written, else 1\n"
                "  --help             show this text and exit\n"
                "  --version          show the version and exit\n"
                "\n" PALETTE_FORMATS_HELP,
@@ -110,6 +114,9 @@ static bool take_option(const CommandLine* line, BuilderCommand* command) {
     case option_metric:
         return read_metric_value(line->value, &rules->nearest.metric) ||
                tell_option_problem(line, "%s", colour_option_problem());
+    case option_batch:
+        command->batch = true;
+        return true;
     }
     return false;
 }
@@ -129,7 +136,7 @@ static bool check_options(const BuilderCommand* command, bool ratio_given) {
 }
 
 int read_command_line(int argc, char** argv, BuilderCommand* command, int* exit_status) {
-    *command = BuilderCommand{default_builder_options, default_palette_read_options};
+    *command = BuilderCommand{default_builder_options, default_palette_read_options, false};
     CommandLine line = begin_command_line(program_name, argc, argv, long_options);
     bool ratio_given = false;
     *exit_status = 1;

@@ -9,6 +9,7 @@
 struct BuilderCommand {
     BuilderOptions options;      // the output format and the table's rules
     PaletteReadOptions palette;  // how the palette is read
+    bool batch;                  // nobody at the keyboard or the screen, nothing on standard output
 };
 
 // Reads the options into *command. Returns the place in argv where the names begin (argc

@@ -1,6 +1,7 @@
 #include "builder/run_sequence.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -23,34 +24,47 @@ std::FILE* output_file;
 static const char* source_file_name;
 static const char* output_file_name;
 
+// Where the console texts go: standard output, as they always did; standard error when
+// the output file is standard output itself, so that the table has that stream alone;
+// nowhere in a batch run.
+static std::FILE* console = stdout;
+
 void show_usage() {
-    std::fputs("\n\nGLAZEMIX -- Creates palette maps for transparency.\n\n", stdout);
-    std::fputs("Usage:  GLAZEMIX <palettefilename> <outputfilename>\n\n", stdout);
-    std::fputs("For example:  'GLAZEMIX vantorpal.pal vantorpal.map'\n", stdout);
-    std::fputs("would create transparent palettes based on vantorpal.pal\n", stdout);
-    std::fputs("save them in glazemix.map.\n\n", stdout);
+    if (console == nullptr)
+        return;
+    std::fputs("\n\nGLAZEMIX -- Creates palette maps for transparency.\n\n", console);
+    std::fputs("Usage:  GLAZEMIX <palettefilename> <outputfilename>\n\n", console);
+    std::fputs("For example:  'GLAZEMIX vantorpal.pal vantorpal.map'\n", console);
+    std::fputs("would create transparent palettes based on vantorpal.pal\n", console);
+    std::fputs("save them in glazemix.map.\n\n", console);
 }
 
 int show_credits() {
-    std::fputs("\n\n\nGLAZEMIX, by the glazemix developers.\n"
-               "Bug reports and palettes welcome: see man glazemix.\n\n",
-               stdout);
+    if (console != nullptr)
+        std::fputs("\n\n\nGLAZEMIX, by the glazemix developers.\n"
+                   "Bug reports and palettes welcome: see man glazemix.\n\n",
+                   console);
     return -1;
 }
 
-// The message and the usage text on standard output, as they always were; the system's
+// The message and the usage text on the console, as they always were; the system's
 // reason after them, on standard error.
 static void tell_unopened(const char* name) {
     const int error = errno;
-    std::printf("Couldn't open %s.\n\n\n", name);
-    show_usage();
-    std::fflush(stdout);
+    if (console != nullptr) {
+        std::fprintf(console, "Couldn't open %s.\n\n\n", name);
+        show_usage();
+        std::fflush(console);
+    }
     std::fprintf(stderr, "glazemix: %s: %s.\n", name, std::strerror(error));
 }
 
 int check_arguments(int argc, char** argv) {
     if (argc < 3) {
-        show_usage();
+        if (console != nullptr)
+            show_usage();
+        else
+            std::fprintf(stderr, "glazemix: no %s file named (see --help).\n", argc < 2 ? "palette" : "output");
         return 0;
     }
     source_file = std::fopen(argv[1], "r");
@@ -112,6 +126,13 @@ int glazemix_main(int argc, char** argv) {
     source_palette_options = command.palette;
     // The names as if they came first: argv[first_name - 1] stands in for the program's.
     // 1, not 0, when nothing ran, so that a script can tell.
+    console = stdout;
+    if (command.batch) {
+        console = nullptr;
+        run_unattended();
+    } else if (argc - first_name >= 2 && names_file_of_descriptor(argv[first_name + 1], STDOUT_FILENO)) {
+        console = stderr;
+    }
     if (static_cast<std::int16_t>(check_arguments(argc - first_name + 1, argv + first_name - 1)) == 0)
         return 1;
     builder_options.output_name = output_file_name;
@@ -125,9 +146,11 @@ int glazemix_main(int argc, char** argv) {
         report_build_problem(source_file_name, output_file_name);
         return 1;
     }
-    if (build_left_output_unwritten())
-        std::fprintf(stderr, "glazemix: %s: stopped by a keystroke; the file is left as it was.\n", output_file_name);
+    if (build_was_stopped())
+        std::fprintf(stderr, "glazemix: %s: stopped by a keystroke; the file %s.\n", output_file_name,
+                     build_left_output_unwritten() ? "is left as it was" : "holds the header alone");
     if (!write_judging(source_file_name))
         return 1;
-    return show_credits();
+    const int credits = show_credits();
+    return command.batch ? 0 : credits;
 }

@@ -10,7 +10,8 @@ extern std::FILE* source_file;
 extern std::FILE* output_file;
 
 // The program's entry: 255 after a run (as the low 8 bits of -1), 1 when no run took
-// place (usage text, a file that cannot be opened) or when the palette was refused.
+// place (usage text, a file that cannot be opened) or when the palette was refused. A
+// batch run (--batch) is 0 once the output is written.
 int glazemix_main(int argc, char** argv);
 // Opens both files: -1 when both are open, otherwise 0 after the message and usage text,
 // or after one line on standard error for a palette that is a directory or is the output.

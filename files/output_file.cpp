@@ -180,15 +180,20 @@ static std::FILE* stream_for(int descriptor, OutputWay way) {
     return output_stream;
 }
 
+static bool is_file_of_descriptor(const struct stat* file, int descriptor) {
+    struct stat open_file {};
+    return fstat(descriptor, &open_file) == 0 && open_file.st_dev == file->st_dev && open_file.st_ino == file->st_ino;
+}
+
 // The program's own standard output or error, named as /dev/stdout and the like: the
 // caller means the stream it was given, not a new file in the place of the old one.
 static bool is_standard_output(const struct stat* file) {
-    for (int descriptor : {STDOUT_FILENO, STDERR_FILENO}) {
-        struct stat standard {};
-        if (fstat(descriptor, &standard) == 0 && standard.st_dev == file->st_dev && standard.st_ino == file->st_ino)
-            return true;
-    }
-    return false;
+    return is_file_of_descriptor(file, STDOUT_FILENO) || is_file_of_descriptor(file, STDERR_FILENO);
+}
+
+bool names_file_of_descriptor(const char* name, int descriptor) {
+    struct stat named {};
+    return stat(name, &named) == 0 && is_file_of_descriptor(&named, descriptor);
 }
 
 std::FILE* open_output_file(const char* name) {

@@ -42,3 +42,7 @@ void discard_output_file();
 // -1 when `name` names the regular file that `stream` reads (the same file through
 // another name, a symbolic or a hard link), else 0.
 int names_file_of_stream(const char* name, std::FILE* stream);
+
+// True when `name` names the file, pipe or terminal that `descriptor` is open on: for
+// standard output, /dev/stdout, /proc/self/fd/1, or the file it was sent to by its name.
+bool names_file_of_descriptor(const char* name, int descriptor);

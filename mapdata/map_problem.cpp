@@ -36,6 +36,10 @@ void note_unopened_map_file(const char* file_name, bool default_name) {
         note_map_problem(file_name, "couldn't open: %s.", std::strerror(error));
 }
 
+bool map_problem_noted() {
+    return map_problems[0].file_name != nullptr;
+}
+
 void report_map_problems() {
     for (MapProblem& problem : map_problems) {
         if (problem.file_name != nullptr)

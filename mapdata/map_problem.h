@@ -7,5 +7,7 @@ void note_map_problem(const char* file_name, const char* format, ...)
 // `file_name` could not be opened: notes why, from errno. A missing file is said to be
 // missing from the current directory when that is where it was looked for by default.
 void note_unopened_map_file(const char* file_name, bool default_name);
+// True while a problem is noted and not yet reported.
+bool map_problem_noted();
 // Prints one line per file that had a problem, on standard error, and forgets them.
 void report_map_problems();

@@ -7,6 +7,7 @@ constexpr char program_name[] = "mapview";
 enum OptionCode : int {
     option_all = first_program_option,
     option_table,
+    option_batch,
 };
 
 static const option long_options[] = {
@@ -14,6 +15,7 @@ static const option long_options[] = {
     {"version", no_argument, nullptr, option_version},
     {"all", no_argument, nullptr, option_all},
     {"table", no_argument, nullptr, option_table},
+    {"batch", no_argument, nullptr, option_batch},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -29,6 +31,9 @@ static const char help_text[] =
     "  --table            show the blend table instead of the maps, 200 rows at a\n"
     "                     time: '+', Space or Page Down shows the next rows, '-' or\n"
     "                     Page Up those before; any other key ends\n"
+    "  --batch            for make and scripts: draw one frame and end, no key read,\n"
+    "                     no window; status 0, or 1 when a map file was missing or\n"
+    "                     damaged\n"
     "  --help             show this text and exit\n"
     "  --version          show the version and exit\n";
 
@@ -42,6 +47,9 @@ bool read_mapview_command_line(int argc, char** argv, ViewerCommand* command, in
             break;
         case option_table:
             command->blend_table = true;
+            break;
+        case option_batch:
+            command->batch = true;
             break;
         default:
             *exit_status = end_options(&line, help_text);

@@ -83,20 +83,30 @@ void show_blend_table() {
 int run_mapview(const ViewerCommand* command) {
     if (command->shade_map_file != nullptr)
         shade_map_file_name = command->shade_map_file;
+    if (command->batch)
+        run_unattended();
     init_display();
     const bool table_shown = command->blend_table && loaded_blend_table.size > 0;
-    if (table_shown) {
+    const std::int16_t entries = command->all_entries ? all_entries : shown_entries;
+    // A batch run draws one frame, the picture that a screenshot keeps, and ends.
+    if (command->batch && table_shown) {
+        draw_blend_table(0);
+    } else if (command->batch) {
+        draw_shade_maps(entries);
+    } else if (table_shown) {
         show_blend_table();
     } else {
-        const std::int16_t entries = command->all_entries ? all_entries : shown_entries;
         while (static_cast<std::int16_t>(draw_shade_maps(entries)) == -1) {
         }
     }
     const int result = close_display();
+    const bool failed = map_problem_noted() || (command->blend_table && !table_shown);
     // Only now is the text screen back to show them on.
     report_map_problems();
     if (command->blend_table && !table_shown)
         std::fputs("mapview: --table: there was no blend table to show; the shade maps were shown instead.\n", stderr);
+    if (command->batch)
+        return failed ? 1 : 0;
     return result;
 }
 

@@ -28,7 +28,8 @@ void show_blend_table();
 
 // The whole run of mapview as `command` asks: mode 13h with the map files loaded, frames
 // until a key, the saved mode back, then the report of damaged map files. -1, so the
-// exit status is 255.
+// exit status is 255. A batch run draws one frame with no keyboard, and returns 0, or 1
+// when a map file was missing or damaged or --table found no table.
 int run_mapview(const ViewerCommand* command = &default_viewer_command);
 
 // The program's entry: the command line, then run_mapview. 255 after a run; 0 after

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -293,6 +294,92 @@ TEST_F(GlazemixProcess, StandardInputIsTheScriptsNotTheKeyboard) {
         EXPECT_TRUE(file_contents(scratch.path(name)) == whole) << name;
 }
 
+// A batch run: no keystroke read (a waiting one, the terminal's), no window, nothing on
+// standard output, and a status make understands.
+TEST_F(GlazemixProcess, BatchRunReadsNoKeyAndEndsWithAStatusForMake) {
+    write_file(scratch.path("pal.txt"), "2\r\n0 0 0\r\n255 255 255\r\n");
+    write_file(scratch.path("bad.txt"), "300\n1 2 3\n");
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::string errors;
+    } cases[] = {
+        {{"--batch", "pal.txt", "out.map"}, 0, ""},
+        {{"pal.txt", "out.map", "--batch"}, 0, ""},
+        {{"--batch", "missing.txt", "out.map"}, 1, "glazemix: missing.txt: No such file or directory.\n"},
+        {{"--batch", "bad.txt", "out.map"}, 1,
+         "glazemix: bad.txt: couldn't read the palette: the colour count 300 is outside 0 to 256.\n"},
+        {{"--batch", "pal.txt"}, 1, "glazemix: no output file named (see --help).\n"},
+        {{"--batch"}, 1, "glazemix: no palette file named (see --help).\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        std::filesystem::remove(scratch.path("out.map"));
+        const ChildEnd o = run(c.arguments, {"VGA_KEYS=0"});
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.output, "");
+        EXPECT_EQ(o.errors, c.errors);
+        EXPECT_EQ(std::filesystem::exists(scratch.path("out.map")), c.status == 0);
+        if (c.status == 0) {
+            EXPECT_EQ(file_contents(scratch.path("out.map")), black_white_file);
+        }
+    }
+
+    // With a display there and VGA_VIDEO unset, no window: the window's library is never
+    // loaded (the loader's account, LD_DEBUG=files).
+    const ChildEnd headless = run({"--batch", "pal.txt", "out.map"}, {"VGA_VIDEO=", "DISPLAY=:0", "LD_DEBUG=files"});
+    EXPECT_EQ(headless.status, 0);
+    EXPECT_NE(headless.errors.find("calling init"), std::string::npos) << "the loader's account is there";
+    EXPECT_EQ(headless.errors.find("libSDL2"), std::string::npos) << headless.errors;
+
+    // From a terminal the run ends by itself, without waiting for a key.
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    ChildLaunch launch;
+    launch.arguments = {GLAZEMIX_PROGRAM, "--batch", "pal.txt", "out.map"};
+    launch.environment = {"VGA_VIDEO=headless"};
+    launch.directory = scratch.directory;
+    launch.terminal = ttyname(slave);
+    launch.input.kind = Stream::terminal;
+    const ChildEnd from_terminal = run_child(launch, std::chrono::seconds(30));
+    close(slave);
+    close(master);
+    EXPECT_EQ(from_terminal.status, 0) << describe(from_terminal);
+    EXPECT_EQ(from_terminal.output, "");
+}
+
+// When OUTPUT is the program's own standard output (by /dev/stdout, /proc/self/fd/1 or
+// the name of the file it goes to), the table has that stream alone: the banner and the
+// other console texts go to standard error.
+TEST_F(GlazemixProcess, TableAloneOnStandardOutput) {
+    write_file(scratch.path("pal.txt"), "2\r\n0 0 0\r\n255 255 255\r\n");
+    const std::string couldnt_open_missing = "Couldn't open missing.txt.\n\n\n" + usage_text;
+    const struct {
+        std::string command;
+        std::string table;
+        std::string errors;
+    } cases[] = {
+        {"\"$0\" pal.txt /dev/stdout | cat > t.map", black_white_file, banner_text},
+        {"\"$0\" pal.txt /proc/self/fd/1 | cat > t.map", black_white_file, banner_text},
+        {"\"$0\" --format=raw pal.txt /dev/stdout > t.map", std::string("\0\0\0\1", 4), banner_text},
+        {"\"$0\" pal.txt t.map > t.map", black_white_file, banner_text},
+        {"\"$0\" missing.txt /dev/stdout > t.map", "",
+         couldnt_open_missing + "glazemix: missing.txt: No such file or directory.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        ChildLaunch shell;
+        shell.arguments = {"/bin/sh", "-c", c.command, GLAZEMIX_PROGRAM};
+        shell.environment = {"VGA_VIDEO=headless"};
+        shell.directory = scratch.directory;
+        const ChildEnd end = run_child(shell);
+        EXPECT_EQ(end.output, "");
+        EXPECT_EQ(end.errors, c.errors);
+        EXPECT_EQ(file_contents(scratch.path("t.map")), c.table);
+    }
+}
+
 TEST_F(GlazemixProcess, RefusedPaletteIsReportedAfterTheModeIsBack) {
     write_file(scratch.path("pal.txt"), "300\n1 2 3\n");
     const ChildEnd o = run({"pal.txt", "out.map"}, {"VGA_TRACE=trace.txt"});
@@ -528,7 +615,8 @@ std::vector<OutputCase> output_cases() {
         {"file_size_limit", with_palette_and_old_output, {"p.txt", "out.map"}, {}, {.file_size = 4096}, 1, "",
          "glazemix: out.map: couldn't write: File too large.\n", {{"out.map", old_output}, {"p.txt", palette_text}}},
         {"keystroke_stop_leaves_the_header_alone", with_palette_and_old_output, {"p.txt", "out.map"}, {"VGA_KEYS=0"}, {},
-         255, banner_text, "", {{"out.map", "256\r\n\r\n"}, {"p.txt", palette_text}}},
+         255, banner_text, "glazemix: out.map: stopped by a keystroke; the file holds the header alone.\n",
+         {{"out.map", "256\r\n\r\n"}, {"p.txt", palette_text}}},
         {"hard_linked_output_becomes_a_file_of_its_own",
          [](const ScratchDirectory& d) {
              with_palette_and_old_output(d);
@@ -621,10 +709,9 @@ std::vector<OutputCase> output_cases() {
         {"dev_null_is_written_directly", with_palette, {"p.txt", "/dev/null"}, {}, {}, 255, banner_text, "",
          {{"p.txt", palette_text}}},
         // Standard output is a file here, and /dev/stdout names it: it is written where it
-        // is, not replaced, so the banner still reaches it, over the table's start, as both
-        // write it from its beginning.
-        {"dev_stdout_is_written_directly", with_palette, {"p.txt", "/dev/stdout"}, {}, {}, 255,
-         banner_text + table.substr(banner_text.size()), "", {{"p.txt", palette_text}}},
+        // is, not replaced, and holds the table alone; the banner goes to standard error.
+        {"dev_stdout_is_written_directly", with_palette, {"p.txt", "/dev/stdout"}, {}, {}, 255, table, banner_text,
+         {{"p.txt", palette_text}}},
     };
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,40 @@ TEST_F(HeadlessRunTest, TableWithoutABlendTableShowsTheMapsAndSaysSo) {
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.errors, "mapview: --table: there was no blend table to show; the shade maps were shown instead.\n");
     EXPECT_TRUE(read_png("out.png").rgb == expected_picture(file, true)) << "the picture differs";
+}
+
+// A batch run draws one frame, whatever keystroke waits, and ends with a status for make:
+// 0, or 1 when what it was to show was not there.
+TEST_F(HeadlessRunTest, BatchRunDrawsOneFrameAndEndsWithAStatus) {
+    const ShadeMapFile file = many_colored_file(256, 20);
+    const struct {
+        const char* name;
+        bool maps_there;
+        std::vector<std::string> arguments;
+        int status;
+        std::string errors;
+        std::vector<std::uint8_t> picture;
+    } cases[] = {
+        {"maps", true, {"--batch"}, 0, "", expected_picture(file, true)},
+        {"table", true, {"--table", "--batch"}, 0, "", expected_table_picture(file, 256, 0)},
+        {"no maps", false, {"--batch"}, 1, "mapview: PALETTE.MAP: not found in the current directory.\n",
+         black_screen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove("PALETTE.MAP");
+        if (c.maps_there)
+            write_file("PALETTE.MAP", to_text(file));
+        write_blend_table(256);
+        const ChildEnd run = run_mapview_process("0", c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.errors, c.errors);
+        EXPECT_TRUE(read_png("out.png").rgb == c.picture) << "the picture differs";
+        const std::string trace = file_contents("trace.txt");
+        EXPECT_EQ(trace.find("key check"), trace.rfind("key check")) << "one frame";
+        EXPECT_EQ(trace.find("key read"), std::string::npos);
+    }
 }
 
 TEST_F(HeadlessRunTest, KeystrokeWaitingAtStartPresentsNoFrame) {
