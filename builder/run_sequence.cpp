@@ -59,6 +59,14 @@ static void tell_unopened(const char* name) {
     std::fprintf(stderr, "glazemix: %s: %s.\n", name, std::strerror(error));
 }
 
+// True when the output, the report or its picture is the program's own standard output.
+static bool writes_standard_output(const char* output_name) {
+    for (const char* name : {output_name, builder_options.report_name, builder_options.picture_name})
+        if (name != nullptr && names_file_of_descriptor(name, STDOUT_FILENO))
+            return true;
+    return false;
+}
+
 int check_arguments(int argc, char** argv) {
     if (argc < 3) {
         if (console != nullptr)
@@ -124,15 +132,15 @@ int glazemix_main(int argc, char** argv) {
         return exit_status;
     builder_options = command.options;
     source_palette_options = command.palette;
-    // The names as if they came first: argv[first_name - 1] stands in for the program's.
-    // 1, not 0, when nothing ran, so that a script can tell.
     console = stdout;
     if (command.batch) {
         console = nullptr;
         run_unattended();
-    } else if (argc - first_name >= 2 && names_file_of_descriptor(argv[first_name + 1], STDOUT_FILENO)) {
+    } else if (writes_standard_output(argc - first_name >= 2 ? argv[first_name + 1] : nullptr)) {
         console = stderr;
     }
+    // The names as if they came first: argv[first_name - 1] stands in for the program's.
+    // 1, not 0, when nothing ran, so that a script can tell.
     if (static_cast<std::int16_t>(check_arguments(argc - first_name + 1, argv + first_name - 1)) == 0)
         return 1;
     builder_options.output_name = output_file_name;

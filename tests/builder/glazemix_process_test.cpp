@@ -378,6 +378,14 @@ TEST_F(GlazemixProcess, TableAloneOnStandardOutput) {
         EXPECT_EQ(end.errors, c.errors);
         EXPECT_EQ(file_contents(scratch.path("t.map")), c.table);
     }
+    // A report sent to standard output has it alone too.
+    ChildLaunch reported;
+    reported.arguments = {GLAZEMIX_PROGRAM, "--report=/dev/stdout", "pal.txt", "out.map"};
+    reported.environment = {"VGA_VIDEO=headless"};
+    reported.directory = scratch.directory;
+    const ChildEnd end = run_child(reported);
+    EXPECT_EQ(end.errors, banner_text);
+    EXPECT_TRUE(end.output.starts_with("glazemix: pal.txt: a blend table of 2 x 2 cells")) << end.output;
 }
 
 TEST_F(GlazemixProcess, RefusedPaletteIsReportedAfterTheModeIsBack) {

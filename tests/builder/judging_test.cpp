@@ -225,7 +225,8 @@ TEST_F(GlazemixJudging, AStoppedBuildLeavesTheReportAsItWas) {
     write_file(scratch.path("r.txt"), "old report");
     const ChildEnd end = run({"--report=r.txt", "pal.txt", "out.map"}, {"VGA_KEYS=0"});
     EXPECT_EQ(end.status, 255);
-    EXPECT_EQ(end.errors, "glazemix: r.txt: stopped by a keystroke; the file is left as it was.\n");
+    EXPECT_EQ(end.errors, "glazemix: out.map: stopped by a keystroke; the file holds the header alone.\n"
+                          "glazemix: r.txt: stopped by a keystroke; the file is left as it was.\n");
     EXPECT_EQ(file_contents(scratch.path("r.txt")), "old report");
 }
 
