@@ -40,7 +40,7 @@ static void set_black_from(Palette* palette, std::int16_t first) {
 static int skip_number_space(std::FILE* stream) {
     int c = read_char(stream);
     for (; is_number_space(c); c = read_char(stream))
-        if (c == '\n')
+        if (takes_line_end(c, stream))
             ++current_line;
     if (c != EOF)
         std::ungetc(c, stream);
@@ -61,6 +61,21 @@ static void take_rest_of_token(std::FILE* stream, char* token, int length) {
         token[length++] = static_cast<char>(c);
     }
     token[length] = '\0';
+}
+
+// The digits of a number that read_number left, longer than it reads: one component
+// still, whose low 64 bits (from `value`, those of its first digits) stay exact. The
+// file is in memory, with a bound, so that its digits end.
+static std::int64_t take_rest_of_long_number(std::FILE* stream, std::int64_t value, bool negative) {
+    auto low_bits = static_cast<std::uint64_t>(value);
+    int c = read_char(stream);
+    for (; is_decimal_digit(c); c = read_char(stream)) {
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        low_bits = low_bits * 10 + (negative ? ~digit + 1 : digit);
+    }
+    if (c != EOF)
+        std::ungetc(c, stream);
+    return static_cast<std::int64_t>(low_bits);
 }
 
 // What the components left unread become: the last number read, or 0 before any.
@@ -138,7 +153,10 @@ static int read_counted_colors(Palette* palette, std::FILE* stream, std::int64_t
             const std::int32_t line = current_line;
             std::int64_t value = 0;
             bool value_too_large = false;
-            if (read_number(stream, &value, &value_too_large)) {
+            const int got = read_number(stream, &value, &value_too_large);
+            if (got == number_too_long)
+                value = take_rest_of_long_number(stream, value, next == '-');
+            if (got) {
                 last = LastNumber{value, value_too_large, true, line};
             } else {
                 char token[shown_token_length + 4] = {static_cast<char>(next), '\0'};
@@ -203,9 +221,9 @@ static int read_from_digit(Palette* palette, std::FILE* stream, int first) {
         }
     }
     if (line.length == hex_color_digits || line.length == paint_net_color_digits) {
-        while (c == ' ' || c == '\t' || c == '\r')
+        while (c == ' ' || c == '\t')
             c = read_char(stream);
-        if (c == '\n' || c == EOF) {
+        if (c == EOF || takes_line_end(c, stream)) {
             line.text[line.length] = '\0';
             return read_palette_in_known_format(palette, stream, &line);
         }
@@ -235,7 +253,7 @@ static int read_first_token(Palette* palette, std::FILE* stream) {
         c = read_char(stream);
     }
     for (; is_number_space(c); c = read_char(stream))
-        if (c == '\n')
+        if (takes_line_end(c, stream))
             ++current_line;
 
     if (c == EOF) {

@@ -4,6 +4,7 @@
 
 #include "palette/palette_bytes.h"
 #include "palette/palette_refusal.h"
+#include "palette/palette_warnings.h"
 #include "palette/source_palette.h"
 #include "mapdata/number_reader.h"
 
@@ -49,6 +50,17 @@ static int hex_digit_value(int c) {
     return -1;
 }
 
+bool takes_line_end(int c, std::FILE* stream) {
+    if (c == '\n')
+        return true;
+    if (c != '\r')
+        return false;
+    const int next = read_char(stream);
+    if (next != '\n' && next != EOF)
+        std::ungetc(next, stream);
+    return true;
+}
+
 int read_palette_line(std::FILE* stream, PaletteLine* line) {
     line->length = 0;
     line->cut = false;
@@ -56,7 +68,7 @@ int read_palette_line(std::FILE* stream, PaletteLine* line) {
     int c = read_char(stream);
     if (c == EOF)
         return 0;
-    for (; c != '\n' && c != EOF; c = read_char(stream)) {
+    for (; c != EOF && !takes_line_end(c, stream); c = read_char(stream)) {
         if (line->length < palette_line_room - 1)
             line->text[line->length++] = static_cast<char>(c);
         else if (!is_blank(c))
@@ -137,6 +149,22 @@ static bool line_begins_with(const PaletteLine* line, const char* text) {
     return std::strncmp(skip_blanks(line->text), text, std::strlen(text)) == 0;
 }
 
+// Lines after the last of the colours a JASC-PAL file counts: more colours than its
+// count, most likely, which the count leaves out.
+static void warn_of_lines_beyond_count(std::FILE* stream, PaletteLine* line, int count, std::int32_t count_line) {
+    int beyond = 0;
+    std::int32_t first = 0;
+    while (read_content_line(stream, line))
+        if (beyond++ == 0)
+            first = line->number;
+    if (beyond == 1)
+        note_palette_warning("line %d: a line more than the %d colours that line %d counts; it is ignored",
+                             static_cast<int>(first), count, static_cast<int>(count_line));
+    else if (beyond > 1)
+        note_palette_warning("line %d: %d lines more than the %d colours that line %d counts; they are ignored",
+                             static_cast<int>(first), beyond, count, static_cast<int>(count_line));
+}
+
 static bool shows_jasc(const PaletteLine* line) {
     return line_is(line, "JASC-PAL");
 }
@@ -149,6 +177,7 @@ static int read_jasc_palette(Palette* palette, std::FILE* stream, PaletteLine* l
         return palette_refused;
     }
     const bool counted = read_content_line(stream, line);
+    const std::int32_t count_line = line->number;
     const char* text = line->text;
     int count = 0;
     if (!counted || line->cut || !take_number(&text, palette_entries, &count) || !is_blank_from(text)) {
@@ -167,6 +196,7 @@ static int read_jasc_palette(Palette* palette, std::FILE* stream, PaletteLine* l
         if (!is_blank_from(text) && (!take_number(&text, INT32_MAX, &alpha) || !is_blank_from(text)))
             return refuse_color_line(line, "red, green and blue");
     }
+    warn_of_lines_beyond_count(stream, line, count, count_line);
     return count;
 }
 

@@ -19,6 +19,10 @@ struct PaletteLine {
     std::int32_t number;  // counted from 1
 };
 
+// Whether `c`, just read from `stream`, ends a line: LF, CR LF (its LF read too) or a CR
+// alone, as old Macintosh editors end lines.
+bool takes_line_end(int c, std::FILE* stream);
+
 // Reads the line that follows in `stream` into `line`, numbered one after the line it
 // held before. -1 when a line was read, 0 at the end of the file.
 int read_palette_line(std::FILE* stream, PaletteLine* line);

@@ -307,7 +307,9 @@ TEST(PaletteFile, EveryFormatReadsToItsColours) {
         {"palette data file", palette_data_file(six_bit_entries(test_colors), 2, 2), padded_to_256, true},
         {"WAD", wad_with_playpal(rgb_entries(test_colors, 256) + rgb_entries({}, 256)), padded_to_256},
         {"Paint.NET", paint_net_text(), test_colors},
+        {"Paint.NET, CR line ends", with_cr_line_ends(paint_net_text()), test_colors},
         {"GIMP RGBA", gimp_rgba_text(), test_colors},
+        {"GIMP RGBA, CR line ends", with_cr_line_ends(gimp_rgba_text()), test_colors},
         {"own format in 768 bytes", text_of_raw_palette_size(), test_colors},
     };
     for (const auto& c : cases) {
@@ -591,6 +593,13 @@ TEST(PaletteFile, ShortOwnFormatPaletteIsWarnedOf) {
          {"line 1: 'abcdefghijklmnopqrstuvwx...' is not a number; the remaining 2 components repeat 5"}},
         {"1 99999999999999999999 x",
          {"line 1: 'x' is not a number; the remaining 2 components repeat the number before, beyond 64 bits"}},
+        // A number longer than the reading takes at once is one component all the same.
+        {"1 " + Bytes(60, '9') + " 5\n",
+         {"line 1: the palette ends after 2 of its 3 components; the last component repeats 5"}},
+        {"4\r8 12 16\r20 24 44\r",
+         {"line 3: the palette ends after 6 of its 12 components; the remaining 6 components repeat 44"}},
+        {"1\r\n\r\n1 2 x",
+         {"line 3: 'x' is not a number; the last component repeats 2"}},
         {source_palette_text(test_colors), {}},
         {"0\n", {}},
         {"1 1 2 3 x", {}},
@@ -605,6 +614,36 @@ TEST(PaletteFile, ShortOwnFormatPaletteIsWarnedOf) {
     const ReadResult stopped = read_bytes("3 40 80 x 12 16");
     EXPECT_EQ(stopped.palette.colors[0].blue, 80 >> 2);
     EXPECT_EQ(stopped.palette.colors[2].red, 80 >> 2);
+    // The long number in its low eight bits, 7 here, where its first 40 digits alone
+    // would give 0; the next number is the next component.
+    const ReadResult long_number = read_bytes("1 1" + Bytes(43, '0') + "7 -1" + Bytes(50, '0') + " 12\n");
+    EXPECT_EQ(long_number.palette.colors[0].red, 7 >> 2);
+    EXPECT_EQ(long_number.palette.colors[0].green, 0);
+    EXPECT_EQ(long_number.palette.colors[0].blue, 12 >> 2);
+}
+
+// The colours a JASC-PAL file counts are its palette; lines beyond them are told of.
+TEST(PaletteFile, JascLinesBeyondItsCountAreWarnedOf) {
+    const struct {
+        Bytes text;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"JASC-PAL\n0100\n2\n1 2 3\n4 5 6\n7 8 9\n",
+         {"line 6: a line more than the 2 colours that line 3 counts; it is ignored"}},
+        {"JASC-PAL\r\n0100\r\n2\r\n1 2 3\r\n4 5 6\r\n\r\n7 8 9\r\n10 11 12\r\n\r\n",
+         {"line 7: 2 lines more than the 2 colours that line 3 counts; they are ignored"}},
+        {"JASC-PAL\r0100\r2\r1 2 3\r4 5 6\r7 8 9\r",
+         {"line 6: a line more than the 2 colours that line 3 counts; it is ignored"}},
+        {"JASC-PAL\n0100\n2\n1 2 3\n4 5 6\n\n \n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ReadResult r = read_bytes(c.text);
+        EXPECT_EQ(r.count, 2);
+        EXPECT_EQ(r.palette.colors[1].blue, 6 >> 2);
+        EXPECT_EQ(r.palette.colors[2].red, 0);
+        EXPECT_EQ(r.warnings, c.warnings);
+    }
 }
 
 }  // namespace

@@ -213,15 +213,19 @@ std::string long_gimp_text(int count) {
 TEST(SourcePaletteFormats, EveryFormatReadsAsTheSamePalette) {
     const std::string files[] = {
         source_palette_text(test_colors),
+        with_cr_line_ends(source_palette_text(test_colors)),
         jasc_text("\r\n"),
         jasc_text("\n"),
+        jasc_text("\r"),
         gimp_text("\n"),
         gimp_text("\r\n"),
+        gimp_text("\r"),
         "\xEF\xBB\xBF" + gimp_text("\r\n"),
         "\n\n" + gimp_text("\n"),
         hex_text("\n", true),
         hex_text("\r\n", false),
         hex_text("\n", false) + "\n\n",
+        hex_text("\r", true),
     };
     const Palette expected = dac_palette(test_colors);
     for (const std::string& file : files) {
@@ -289,6 +293,8 @@ TEST(SourcePaletteFormats, FilesBreakingTheirFormatAreRefused) {
         {"JASC-PAL\n0100\n1\n1 2\n", "line 4 is not a colour of red, green and blue 0 to 255"},
         {"JASC-PAL\n0100\n1\n1 2 3 4 5\n", "line 4 is not a colour of red, green and blue 0 to 255"},
         {"JASC-PAL\n0100\n1\n1 2 3 x\n", "line 4 is not a colour of red, green and blue 0 to 255"},
+        {"JASC-PAL\r0100\r2\r1 2 3\r4 256 6\r", "line 5 is not a colour of red, green and blue 0 to 255"},
+        {"GIMP Palette\r1 2 3\r\r4 5\r", "line 4 is not a colour of red, green and blue 0 to 255"},
         {"GIMP Palette\n1 2 3 one\n4 5 -6 two\n", "line 3 is not a colour of red, green and blue 0 to 255"},
         {"GIMP Palette\n1,2,3\n", "line 2 is not a colour of red, green and blue 0 to 255"},
         {"GIMP Palette\n1 2 3\nName: late\n", "line 3 is not a colour of red, green and blue 0 to 255"},
@@ -298,6 +304,7 @@ TEST(SourcePaletteFormats, FilesBreakingTheirFormatAreRefused) {
         {"FFAA00\n#FFAA00FF\n", "line 2 is not a colour in the form RRGGBB"},
         {"FFAA00\n00GG00\n", "line 2 is not a colour in the form RRGGBB"},
         {"FFAA00\n1 2 3\n", "line 2 is not a colour in the form RRGGBB"},
+        {"FFAA00\r\r00GG00\r", "line 3 is not a colour in the form RRGGBB"},
         {"#12345\n", "it does not begin with a colour count, and it is no JASC-PAL, GIMP, hex or Paint.NET palette"},
         {long_hex_text(257), "it lists more than 256 colours"},
         {"Palette\n1 2 3\n", "it does not begin with a colour count, and it is no JASC-PAL, GIMP, hex or Paint.NET palette"},

@@ -14,6 +14,14 @@ std::string source_palette_text(const std::vector<Color8>& colors) {
     return text;
 }
 
+std::string with_cr_line_ends(const std::string& text) {
+    std::string ends;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] != '\n' || i == 0 || text[i - 1] != '\r')
+            ends += text[i] == '\n' ? '\r' : text[i];
+    return ends;
+}
+
 Palette dac_palette(const std::vector<Color8>& colors) {
     Palette palette{};
     for (std::size_t i = 0; i < colors.size(); ++i)

@@ -14,6 +14,8 @@ struct Color8 {
 };
 // The source palette file text for `colors`: the count, then one "R G B" line each.
 std::string source_palette_text(const std::vector<Color8>& colors);
+// `text` with every line end, LF or CR LF, made a CR alone, as old Macintosh editors end lines.
+std::string with_cr_line_ends(const std::string& text);
 // The same colours in DAC units, black from the count on.
 Palette dac_palette(const std::vector<Color8>& colors);
 
