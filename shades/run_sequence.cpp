@@ -20,13 +20,22 @@
 
 // The palette named on the command line, read as glazemix reads its palettes: its colour
 // count, after any warnings of the reading, or -1 after telling why it cannot be used.
-static int read_palette(const char* name, const PaletteReadOptions* options, Palette* palette) {
+// The output may not be the palette by any name (a link, the default name), as the
+// output replaced would be the palette lost.
+static int read_palette(const ShadeSettings* settings, Palette* palette) {
+    const char* name = settings->palette_name;
     std::FILE* file = std::fopen(name, "r");
     if (file == nullptr) {
         std::fprintf(stderr, "shademaps: %s: couldn't read the palette: %s.\n", name, std::strerror(errno));
         return -1;
     }
-    const int count = read_palette_file(palette, file, options);
+    if (names_file_of_stream(settings->output_name, file)) {
+        std::fprintf(stderr, "shademaps: %s: couldn't write: it is the same file as the palette %s.\n",
+                     settings->output_name, name);
+        std::fclose(file);
+        return -1;
+    }
+    const int count = read_palette_file(palette, file, &settings->palette_options);
     std::fclose(file);
     print_palette_warnings("shademaps", name);
     if (count == palette_refused) {
@@ -103,7 +112,7 @@ int shademaps_main(int argc, char** argv) {
                                             {settings.report_name, settings.picture_name}}))
         return 1;
     Palette palette;
-    const int read = read_palette(settings.palette_name, &settings.palette_options, &palette);
+    const int read = read_palette(&settings, &palette);
     if (read < 0)
         return 1;
     const auto count = static_cast<std::int16_t>(read);

@@ -125,6 +125,36 @@ TEST_F(CommandLineTest, AFailedWriteLeavesTheOldOutput) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.directory), {}), 2) << "the palette and the output";
 }
 
+// The palette is never the output, whatever the names: it is refused before anything is
+// written, and the palette stays as it was.
+TEST_F(CommandLineTest, ThePaletteIsNotTakenAsTheOutput) {
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;  // in the scratch directory
+        std::string palette, output;
+    } cases[] = {
+        {"same name", {"pal.txt", "pal.txt"}, "pal.txt", "pal.txt"},
+        {"symbolic link", {"pal.txt", "link.txt"}, "pal.txt", "link.txt"},
+        {"hard link", {"--format=palette-data", "hard.txt", "pal.txt"}, "hard.txt", "pal.txt"},
+        {"the default output", {"PALETTE.MAP"}, "PALETTE.MAP", "PALETTE.MAP"},
+    };
+    const std::string palette = write_palette(asymmetric_colors);
+    write_palette(asymmetric_colors, "PALETTE.MAP");
+    std::filesystem::create_symlink("pal.txt", path("link.txt"));
+    std::filesystem::create_hard_link(palette, path("hard.txt"));
+    const std::string palette_text = file_contents(palette);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome run = run_program(SHADEMAPS_PROGRAM, scratch.directory, c.arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err,
+                  "shademaps: " + c.output + ": couldn't write: it is the same file as the palette " + c.palette + ".\n");
+        EXPECT_EQ(file_contents(palette), palette_text);
+        EXPECT_EQ(file_contents(path("PALETTE.MAP")), palette_text);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.directory), {}), 4) << "no file left beside";
+}
+
 TEST_F(CommandLineTest, HelpAndVersionGoToStandardOutput) {
     const Outcome help = run_shademaps({"--help", "--bogus"});
     EXPECT_EQ(help.status, 0);
