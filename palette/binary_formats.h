@@ -20,8 +20,13 @@ bool is_raw_palettes(const PaletteBytes* file);
 bool is_wad_file(const PaletteBytes* file);
 
 // An indexed image's PLTE; the distinct colours of a grey, RGB or RGBA image in reading
-// order (left to right, top to bottom), refused beyond 256 (png_palette.cpp).
+// order (left to right, top to bottom), refused beyond 256 or beyond the picture size
+// decoded for colours (png_palette.cpp).
 int read_png_palette(Palette* palette, const PaletteBytes* file, const PaletteReadOptions* options);
+// What read_png_palette asks of libpng before it reads a file's chunks: every ancillary
+// chunk passed over unread (no text inflated), a small bound on what a kept chunk takes.
+struct png_struct_def;
+void limit_png_reading(png_struct_def* png);
 // The global colour table, else the local one of the first image.
 int read_gif_palette(Palette* palette, const PaletteBytes* file, const PaletteReadOptions* options);
 // The colour table of an image of 8 bits a pixel or fewer, as many colours as it uses.

@@ -12,8 +12,15 @@
 #include "palette/palette_refusal.h"
 #include "palette/source_palette.h"
 
-// Decoding a larger picture for its colours would take seconds; no palette needs one.
-constexpr std::uint64_t largest_png_pixels = std::uint64_t{1} << 26;
+// The largest picture decoded for its colours, in pixels and in its data as the image holds
+// it: 4096 x 2048 pixels (a 4K screen) of 8-bit RGBA. The decoding takes time in step with
+// both, a tenth of a second or so at most (bench/README.md); no palette needs more.
+constexpr std::uint64_t largest_png_pixels = std::uint64_t{1} << 23;
+constexpr std::uint64_t largest_png_pixel_bytes = std::uint64_t{32} << 20;
+
+// The most libpng may allocate for a chunk it keeps: a palette of 256 colours, and its
+// transparency, are far smaller.
+constexpr png_alloc_size_t largest_png_chunk = 4096;
 
 // The bytes libpng reads from, and how far it has come.
 struct PngSource {
@@ -99,10 +106,17 @@ static int read_png_pixels(Palette* palette, png_uint_32 width, png_uint_32 heig
         for (png_uint_32 y = 0; y < rows; ++y) {
             png_read_row(reader, row, nullptr);
             const std::uint64_t picture_row = interlaced ? PNG_ROW_FROM_PASS_ROW(y, pass) : y;
+            std::int32_t before = empty_slot;
             for (png_uint_32 x = 0; x < columns; ++x) {
                 const png_bytep pixel = row + 3 * static_cast<std::size_t>(x);
+                const std::int32_t rgb = pixel[0] << 16 | pixel[1] << 8 | pixel[2];
+                // The colour of the pixel before in the row was seen there, earlier in
+                // reading order in every pass.
+                if (rgb == before)
+                    continue;
+                before = rgb;
                 const std::uint64_t column = interlaced ? PNG_COL_FROM_PASS_COL(x, pass) : x;
-                if (!see_color(pixel[0] << 16 | pixel[1] << 8 | pixel[2], picture_row * width + column)) {
+                if (!see_color(rgb, picture_row * width + column)) {
                     note_palette_refusal("its picture has more than 256 colours");
                     return palette_refused;
                 }
@@ -119,6 +133,7 @@ static int read_png_pixels(Palette* palette, png_uint_32 width, png_uint_32 heig
 
 static int read_png_colors(Palette* palette, PngSource* source) {
     png_set_read_fn(reader, source, read_png_bytes);
+    limit_png_reading(reader);
     png_read_info(reader, reader_info);
     png_uint_32 width = 0, height = 0;
     int depth = 0, color_type = 0, interlace = 0;
@@ -135,11 +150,23 @@ static int read_png_colors(Palette* palette, PngSource* source) {
         return count;
     }
     if (static_cast<std::uint64_t>(width) * height > largest_png_pixels) {
-        note_palette_refusal("its picture of %u x %u pixels is larger than the %llu pixels read for colours", width,
+        note_palette_refusal("its picture of %u x %u pixels is larger than the %llu pixels decoded for colours", width,
                              height, static_cast<unsigned long long>(largest_png_pixels));
         return palette_refused;
     }
+    if (static_cast<std::uint64_t>(png_get_rowbytes(reader, reader_info)) * height > largest_png_pixel_bytes) {
+        note_palette_refusal("its picture of %u x %u pixels holds more than the %llu MiB of pixels decoded for colours",
+                             width, height, static_cast<unsigned long long>(largest_png_pixel_bytes >> 20));
+        return palette_refused;
+    }
     return read_png_pixels(palette, width, height, interlace == PNG_INTERLACE_ADAM7);
+}
+
+void limit_png_reading(png_struct_def* png) {
+    // Text, colour profiles and every other ancillary chunk hold no colours: passed over
+    // unread, never inflated, as a text chunk of a few kilobytes may inflate to megabytes.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_chunk_malloc_max(png, largest_png_chunk);
 }
 
 bool is_png(const PaletteBytes* file) {

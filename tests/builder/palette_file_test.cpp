@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "palette/binary_formats.h"
 #include "palette/palette_file.h"
 #include "palette/palette_refusal.h"
 #include "palette/palette_warnings.h"
@@ -458,6 +459,13 @@ Bytes with_ihdr_size(Bytes png, std::uint32_t width, std::uint32_t height) {
     return png;
 }
 
+// One black pixel of the colour type and depth given.
+Bytes one_pixel_png(int color_type, int depth) {
+    const int channels = color_type == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : color_type == PNG_COLOR_TYPE_RGB ? 3 : 1;
+    PngPicture picture{1, 1, color_type, depth, false, std::vector<std::uint8_t>(static_cast<std::size_t>(channels * depth / 8)), {}};
+    return png_file(picture);
+}
+
 // 257 colours, all different, in one row.
 Bytes png_of_257_colours() {
     std::vector<Color8> colors;
@@ -492,7 +500,11 @@ TEST(PaletteFile, BrokenTruncatedAndLyingFilesAreRefused) {
         {"PNG with a bad CRC", bad_crc, "it is a broken PNG image (IHDR: CRC error)"},
         {"PNG of width 0", with_ihdr_size(png, 0, 4), "it is a broken PNG image (Invalid IHDR data)"},
         {"PNG of 100000 x 100000 pixels", with_ihdr_size(png, 100000, 100000),
-         "its picture of 100000 x 100000 pixels is larger than the 67108864 pixels read for colours"},
+         "its picture of 100000 x 100000 pixels is larger than the 8388608 pixels decoded for colours"},
+        {"PNG of a pixel more than 4096 x 2048", with_ihdr_size(png, 4097, 2048),
+         "its picture of 4097 x 2048 pixels is larger than the 8388608 pixels decoded for colours"},
+        {"16-bit RGBA PNG of more than 32 MiB", with_ihdr_size(one_pixel_png(PNG_COLOR_TYPE_RGB_ALPHA, 16), 2049, 2048),
+         "its picture of 2049 x 2048 pixels holds more than the 32 MiB of pixels decoded for colours"},
         {"GIF header cut", gif.substr(0, 10), "it ends inside its GIF header"},
         {"GIF table cut", gif_file(test_colors, 7, true).substr(0, 100),
          "it ends inside its global colour table of 256 colours"},
@@ -534,6 +546,70 @@ TEST(PaletteFile, BrokenTruncatedAndLyingFilesAreRefused) {
         EXPECT_STREQ(palette_refusal(), c.reason);
         for (const PaletteColor& color : r.palette.colors)
             EXPECT_TRUE(color.red == 0 && color.green == 0 && color.blue == 0);
+    }
+}
+
+// The largest picture decoded for its colours: 4096 x 2048 pixels, 32 MiB of 8-bit RGBA.
+TEST(PaletteFile, LargestPngPictureIsDecoded) {
+    PngPicture picture{4096, 2048, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, std::vector<std::uint8_t>(std::size_t{32} << 20), {}};
+    for (std::size_t at = 0; at < picture.pixels.size(); at += 4)
+        picture.pixels[at] = 0x80;
+    picture.pixels[picture.pixels.size() - 3] = 0xFF;  // the last pixel's green
+    const ReadResult r = read_bytes(png_file(picture));
+    EXPECT_STREQ(palette_refusal(), "");
+    ASSERT_EQ(r.count, 2);
+    EXPECT_EQ(r.palette.colors[1].red, 0x80 >> 2);
+    EXPECT_EQ(r.palette.colors[1].green, 63);
+}
+
+// Text, and every other chunk that holds no colours, is passed over unread: libpng keeps
+// none of them, and never inflates a text chunk. A large one is no reason to refuse a file.
+TEST(PaletteFile, PngChunksWithoutColoursAreNotRead) {
+    png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop written = png_create_info_struct(writer);
+    Bytes bytes;
+    png_set_write_fn(writer, &bytes, append_png_bytes, nullptr);
+    png_set_IHDR(writer, written, 1, 1, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    const png_color plte[] = {{1, 2, 3}, {40, 50, 60}};
+    png_set_PLTE(writer, written, plte, 2);
+    std::string long_text(200000, 'x');
+    png_text texts[3] = {};
+    const char* compressions[] = {"tEXt", "zTXt", "iTXt"};
+    for (int i = 0; i < 3; ++i) {
+        texts[i].compression = i == 0 ? PNG_TEXT_COMPRESSION_NONE : i == 1 ? PNG_TEXT_COMPRESSION_zTXt : PNG_ITXT_COMPRESSION_zTXt;
+        texts[i].key = const_cast<char*>(compressions[i]);
+        texts[i].text = long_text.data();
+    }
+    png_set_text(writer, written, texts, 3);
+    png_set_gAMA(writer, written, 0.45);
+    png_write_info(writer, written);
+    png_byte pixel[] = {1};
+    png_write_row(writer, pixel);
+    png_write_end(writer, written);
+    png_destroy_write_struct(&writer, &written);
+
+    const ReadResult r = read_bytes(bytes);
+    EXPECT_EQ(r.count, 2);
+    EXPECT_EQ(r.palette.colors[1].blue, 60 >> 2);
+
+    // What libpng keeps of the chunks, read as the palette reader has it read them, and
+    // as libpng reads them by default.
+    for (const bool limited : {true, false}) {
+        SCOPED_TRACE(limited ? "limited" : "by default");
+        png_structp reader = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(reader);
+        std::FILE* stream = stream_holding(bytes);
+        png_init_io(reader, stream);
+        if (limited)
+            limit_png_reading(reader);
+        png_read_info(reader, info);
+        png_textp kept = nullptr;
+        EXPECT_EQ(png_get_text(reader, info, &kept, nullptr), limited ? 0 : 3);
+        EXPECT_EQ(png_get_valid(reader, info, PNG_INFO_gAMA) != 0, !limited);
+        EXPECT_NE(png_get_valid(reader, info, PNG_INFO_PLTE), 0u);
+        png_destroy_read_struct(&reader, &info, nullptr);
+        std::fclose(stream);
     }
 }
 
