@@ -1,22 +1,13 @@
 // How a run of a program on the emulated PC ends, besides its return from main.
 //
-// Signals. At start-up, before main, the emulated PC installs one handler for every
-// signal whose default action ends the process: SIGHUP, SIGINT, SIGQUIT, SIGILL,
-// SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM,
-// SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR and SIGSYS. A signal
-// the process was started with ignored (nohup, a background job) stays ignored. The
-// handler puts the terminal's settings back and removes a screenshot that was being
-// written, then resets the signal to its default action, unblocks it and raises it
-// again, so the process ends by that same signal (130 for SIGINT, 141 for SIGPIPE in
-// a shell) as it would without the emulated PC. A handler that was there before
-// start-up (a sanitizer's) is called instead of the default action. SIGXFSZ is left
-// alone: the programs ignore it, so that a file-size limit is a failed write.
-//
-// A program that must clean up on such a signal (remove a temporary output file)
-// installs its own handler for it after start-up. That handler cleans up, reinstalls
-// the handler it found (the old action sigaction gave it: the emulated PC's) and
-// raises the signal again; the emulated PC's handler then runs, at once or when the
-// program's handler returns, and ends the process by the signal.
+// Signals. At start-up, before main, the emulated PC has the handler of every signal
+// whose default action ends the process (signals/ending_signals.h, the real-time ones
+// among them) put the terminal's settings back and remove a screenshot that was being
+// written; the process then ends by that same signal (130 for SIGINT, 141 for SIGPIPE in
+// a shell) as it would without the emulated PC. A program that must clean up on such a
+// signal (remove a temporary output file) adds its own cleanup to the same handler.
+// SIGXFSZ is left alone: the programs ignore it, so that a file-size limit is a failed
+// write.
 //
 // Exit status. A failed write of the emulated PC's own files, the VGA_TRACE file or
 // the VGA_SCREENSHOT picture, is reported in one line on standard error and makes
@@ -40,8 +31,8 @@ void note_own_write_failure();
 void set_file_to_remove_on_signal(const char* path);
 
 // Ctrl-Break from the emulated PC itself (the keyboard's end of a run that no
-// keystroke can end): the trace written out, then SIGINT's default action, as
-// closing the window ends the run.
+// keystroke can end): the trace written out, the cleanups of every ending signal done,
+// then SIGINT's default action, as closing the window ends the run.
 [[noreturn]] void end_as_ctrl_break();
 
 }  // namespace emupc

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "signals/ending_signals.h"
+
 // How the open output is written (see output_file.h).
 enum class OutputWay : std::uint8_t { none, direct, in_place, replacing };
 
@@ -24,61 +26,20 @@ static char replaced_name[PATH_MAX];
 static char written_name[PATH_MAX];
 static volatile std::sig_atomic_t written_file_there;
 
-// Every signal whose default action ends the process, but SIGXFSZ, which is ignored, and
-// SIGKILL, which cannot be caught; the real-time signals are added to them at run time.
-constexpr int ending_signals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,
-                                  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM,
-                                  SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS};
-
-// What each ending signal did before the handler came: the default action, or a handler
-// that was there first (the emulated PC's, a sanitizer's).
-static struct sigaction found_actions[NSIG];
-static bool handler_installed;
-
 // As many links as the system itself follows in a path.
 constexpr int most_links_followed = 40;
 
 // Async-signal-safe: an unlink of a name made beforehand.
-static void on_ending_signal(int number) {
-    const int saved_errno = errno;
+static void remove_written_file_at_the_end() {
     if (written_file_there)
         unlink(written_name);
-    struct sigaction own {};
-    sigaction(number, &found_actions[number], &own);
-    // Unblocked first, so that the signal raised again reaches the handler found now,
-    // not when this one returns.
-    sigset_t just_this;
-    sigemptyset(&just_this);
-    sigaddset(&just_this, number);
-    sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
-    raise(number);
-    // Still here: the handler found lets the process go on. Ours stays for the next one.
-    sigaction(number, &own, nullptr);
-    errno = saved_errno;
 }
 
-static void install_handler_for(int number) {
-    struct sigaction found {};
-    sigaction(number, nullptr, &found);
-    // A signal the process was started with ignored (nohup, a background job) stays so.
-    if (!(found.sa_flags & SA_SIGINFO) && found.sa_handler == SIG_IGN)
-        return;
-    found_actions[number] = found;
-    struct sigaction own {};
-    own.sa_handler = on_ending_signal;
-    own.sa_flags = SA_RESTART;
-    sigemptyset(&own.sa_mask);
-    sigaction(number, &own, nullptr);
-}
-
-static void install_signal_handler() {
-    if (handler_installed)
-        return;
-    handler_installed = true;
-    for (int number : ending_signals)
-        install_handler_for(number);
-    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
-        install_handler_for(number);
+static void install_signal_cleanup() {
+    static bool installed = false;
+    if (!installed)
+        add_ending_cleanup(remove_written_file_at_the_end);
+    installed = true;
 }
 
 // Follows the symbolic links that `name` may be into `target`: to a name that is no
@@ -122,7 +83,7 @@ static void remove_written_file() {
 // file gets. -1 with its descriptor in *written; 0 when it cannot be made or cannot be
 // given the old file's owner, group and bits.
 static int make_written_file(const struct stat* old, int* written) {
-    install_signal_handler();
+    install_signal_cleanup();
     // Blocked while it is made, so that no signal comes between the file and the flag
     // that has it removed.
     sigset_t all, previous;

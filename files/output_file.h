@@ -17,11 +17,10 @@
 //   from its start and cut to what was written when it is committed; discarded before
 //   anything was written, it stays as it was.
 //
-// One output at a time. The handler of the ending signals, installed at the first open
-// that makes a new file, removes that file, then gives the signal to the handler it found
-// (the default action, or the one a library installed before) and raises it again, so
-// that the process ends by the same signal. SIGXFSZ is ignored from the first open on: a
-// file-size limit is a failed write, the error of the write that met it.
+// One output at a time. Every signal that ends the process removes the new file first
+// (signals/ending_signals.h, from the first open that makes one), and the process ends by
+// that signal. SIGXFSZ is ignored from the first open on: a file-size limit is a failed
+// write, the error of the write that met it.
 #pragma once
 
 #include <cstdio>

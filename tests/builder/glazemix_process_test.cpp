@@ -774,7 +774,9 @@ TEST_F(GlazemixProcess, ConcurrentRunsLeaveOneWholeTable) {
 TEST_F(GlazemixProcess, EndingSignalRemovesTheNewFile) {
     ASSERT_EQ(mkfifo(scratch.path("pal.fifo").c_str(), 0644), 0);
     write_file(scratch.path("out.map"), old_output);
-    for (int number : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGXCPU, SIGALRM}) {
+    // The real-time signals too: 32 and 33, which the C library keeps, and SIGRTMIN to
+    // SIGRTMAX.
+    for (int number : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGXCPU, SIGALRM, 32, 33, SIGRTMIN, SIGRTMAX}) {
         SCOPED_TRACE(strsignal(number));
         Child child = start({"pal.fifo", "out.map"});
         const int writer = open(scratch.path("pal.fifo").c_str(), O_WRONLY);

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,8 +39,15 @@ protected:
     // pseudo-terminal as standard error too (else it is captured).
     void start(const char* actions, bool background = false, std::vector<std::string> settings = {},
                bool error_to_terminal = false) {
+        start_program({EMUPC_PROBE_PATH, marker(), actions}, background, std::move(settings), error_to_terminal);
+    }
+
+    // Another program of the emulated PC, in the scratch directory, the same way.
+    void start_program(std::vector<std::string> arguments, bool background = false,
+                       std::vector<std::string> settings = {}, bool error_to_terminal = false) {
         ChildLaunch probe;
-        probe.arguments = {EMUPC_PROBE_PATH, marker(), actions};
+        probe.arguments = std::move(arguments);
+        probe.directory = scratch.directory;
         probe.environment = std::move(settings);
         probe.terminal = ttyname(slave);
         probe.background = background;
@@ -194,20 +202,34 @@ constexpr bool sanitizer_takes_sigsegv = true;
 constexpr bool sanitizer_takes_sigsegv = false;
 #endif
 
+// The real-time signals, whose default action ends the process too: 32 and 33, which the
+// C library keeps below SIGRTMIN, the first, one between and the last.
+const int real_time_signals[] = {32, 33, SIGRTMIN, SIGRTMIN + 16, SIGRTMAX};
+
 // Every signal whose default action ends the process puts the terminal back and
-// then ends it by that same signal.
+// then ends it by that same signal: in any program of the emulated PC, and in mapview
+// drawing its maps.
 TEST_F(Terminal, EndingSignalsRestoreTheSettingsAndEndTheProgramByTheSignal) {
-    const int signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,
-                           SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP, SIGABRT, SIGSEGV};
-    for (int number : signals) {
-        renew_terminal();
-        start("r");
-        ASSERT_TRUE(wait_for_raw_mode()) << strsignal(number);
-        kill(child.pid, number);
-        const ChildEnd end = wait_for_child();
-        const bool sanitizer_report = sanitizer_takes_sigsegv && number == SIGSEGV && end.status != -1;
-        EXPECT_TRUE(end.signal == number || sanitizer_report) << strsignal(number) << ": " << describe(end);
-        expect_settings_restored();
+    std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,
+                                SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP, SIGABRT, SIGSEGV};
+    signals.insert(signals.end(), std::begin(real_time_signals), std::end(real_time_signals));
+    for (const bool probe : {true, false}) {
+        for (int number : signals) {
+            if (!probe && number != SIGTERM && number < 32)
+                continue;
+            SCOPED_TRACE(std::string(probe ? "probe, " : "mapview, ") + strsignal(number));
+            renew_terminal();
+            if (probe)
+                start("r");
+            else
+                start_program({MAPVIEW_PATH}, false, {"VGA_VIDEO=headless"});
+            ASSERT_TRUE(wait_for_raw_mode());
+            kill(child.pid, number);
+            const ChildEnd end = wait_for_child();
+            const bool sanitizer_report = sanitizer_takes_sigsegv && number == SIGSEGV && end.status != -1;
+            EXPECT_TRUE(end.signal == number || sanitizer_report) << describe(end);
+            expect_settings_restored();
+        }
     }
 }
 
