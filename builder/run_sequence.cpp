@@ -75,6 +75,9 @@ int check_arguments(int argc, char** argv) {
             std::fprintf(stderr, "glazemix: no %s file named (see --help).\n", argc < 2 ? "palette" : "output");
         return 0;
     }
+    // Neither may be the trace or the screenshot of the emulated PC.
+    protect_program_file(argv[1], "the palette");
+    protect_program_file(argv[2], "the output");
     source_file = std::fopen(argv[1], "r");
     if (source_file == nullptr) {
         tell_unopened(argv[1]);

@@ -38,3 +38,9 @@ int read_key();
 // no keystroke comes from any source (key_pending reports none, read_key returns 0 at
 // once), and entering graphics opens no window unless the user asked for one.
 void run_unattended();
+
+// No DOS service: the PC is told of a file the program reads or writes (`role` says which,
+// "the palette"), before the program writes any. The emulated PC's own files, the trace and
+// the screenshot, may not be one of them: one that is ends the program at once, with one
+// line on standard error and status 1, nothing written.
+void protect_program_file(const char* name, const char* role);

@@ -44,6 +44,8 @@ enum class ScreenKind : std::uint8_t { headless, window };
 // Screen chosen at start-up, the window's shape, and the file VGA_SCREENSHOT names
 // (nullptr: none).
 void configure_screen(ScreenKind kind, WindowAspect aspect, const char* screenshot_path, const char* program_name);
+// The file VGA_SCREENSHOT names; nullptr when none.
+const char* screenshot_file();
 void screen_power_on();  // headless, no screenshot: the state tests start from
 
 // The window is a source of keystrokes only while it is open; the keyboard's

@@ -48,6 +48,8 @@ static void write_screenshot() {
     note_own_write_failure();
 }
 
+const char* screenshot_file() { return screenshot_path; }
+
 void screen_at_end() {
     if (in_graphics) leave_graphics();
 }

@@ -74,7 +74,8 @@ void start_up() {
         // Standard input is the script's, never keystrokes: no keystroke can come.
         keyboard_power_on(KeySource::ended);
     }
-    // Last: the one check that creates a file.
+    // Last: the one check that may create a file (empty, and emptied of what it held only
+    // once the trace begins, so that a program can still refuse it: protect_program_file).
     if (const char* trace = setting("VGA_TRACE"); trace && !open_trace_file(trace))
         refuse("VGA_TRACE", std::string("couldn't create '") + trace + "': " + std::strerror(errno));
     configure_screen(screen, aspect, setting("VGA_SCREENSHOT"), program_invocation_short_name);

@@ -83,6 +83,9 @@ void show_blend_table() {
 int run_mapview(const ViewerCommand* command) {
     if (command->shade_map_file != nullptr)
         shade_map_file_name = command->shade_map_file;
+    // Neither may be the trace or the screenshot of the emulated PC.
+    protect_program_file(shade_map_file_name, "the shade map file");
+    protect_program_file("GLAZEMIX.MAP", "the blend table file");
     if (command->batch)
         run_unattended();
     init_display();

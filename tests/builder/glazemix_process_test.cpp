@@ -714,6 +714,36 @@ std::vector<OutputCase> output_cases() {
          },
          {"d", "out.map"}, {}, {}, 1, "", "glazemix: d: couldn't read the palette: it is a directory.\n",
          {{"d", ""}, {"out.map", old_output}}},
+        // The emulated PC's trace and screenshot are refused before anything is written
+        // when they would take the place of the palette or the output, by any name.
+        {"trace_naming_the_palette", with_palette_and_old_output, {"p.txt", "out.map"}, {"VGA_TRACE=p.txt"}, {}, 1, "",
+         "glazemix: VGA_TRACE: 'p.txt' is the palette p.txt, which it would overwrite.\n",
+         {{"out.map", old_output}, {"p.txt", palette_text}}},
+        {"trace_naming_the_output_through_a_hard_link",
+         [](const ScratchDirectory& d) {
+             with_palette_and_old_output(d);
+             std::filesystem::create_hard_link(d.path("out.map"), d.path("other.map"));
+         },
+         {"p.txt", "out.map"}, {"VGA_TRACE=other.map"}, {}, 1, "",
+         "glazemix: VGA_TRACE: 'other.map' is the output out.map, which it would overwrite.\n",
+         {{"other.map", old_output}, {"out.map", old_output}, {"p.txt", palette_text}}},
+        {"trace_naming_the_output_of_a_refused_palette",
+         [](const ScratchDirectory& d) { write_file(d.path("out.map"), old_output); }, {"/dev/null", "out.map"},
+         {"VGA_TRACE=out.map"}, {}, 1, "", "glazemix: VGA_TRACE: 'out.map' is the output out.map, which it would overwrite.\n",
+         {{"out.map", old_output}}},
+        {"trace_naming_an_output_yet_to_be_made", with_palette, {"p.txt", "new.map"}, {"VGA_TRACE=./new.map"}, {}, 1, "",
+         "glazemix: VGA_TRACE: './new.map' is the output new.map, which it would overwrite.\n", {{"p.txt", palette_text}}},
+        {"screenshot_naming_the_palette_through_a_symbolic_link",
+         [](const ScratchDirectory& d) {
+             with_palette(d);
+             std::filesystem::create_symlink("p.txt", d.path("link.png"));
+         },
+         {"p.txt", "out.map"}, {"VGA_SCREENSHOT=link.png"}, {}, 1, "",
+         "glazemix: VGA_SCREENSHOT: 'link.png' is the palette p.txt, which it would overwrite.\n",
+         {{"link.png", palette_text}, {"p.txt", palette_text}}},
+        {"screenshot_naming_an_output_yet_to_be_made", with_palette, {"p.txt", "new.map"}, {"VGA_SCREENSHOT=new.map"},
+         {}, 1, "", "glazemix: VGA_SCREENSHOT: 'new.map' is the output new.map, which it would overwrite.\n",
+         {{"p.txt", palette_text}}},
         {"dev_null_is_written_directly", with_palette, {"p.txt", "/dev/null"}, {}, {}, 255, banner_text, "",
          {{"p.txt", palette_text}}},
         // Standard output is a file here, and /dev/stdout names it: it is written where it

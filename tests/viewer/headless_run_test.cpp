@@ -185,6 +185,26 @@ TEST_F(HeadlessRunTest, WithoutPaletteMapTheScreenIsBlackAndTheFileIsSaidToBeMis
     EXPECT_TRUE(read_png("out.png").rgb == black_screen) << "the screen is not black";
 }
 
+// The trace and the screenshot (trace.txt and out.png in these runs) are never the files
+// mapview reads: such a run is refused before anything is written.
+TEST_F(HeadlessRunTest, TraceOrScreenshotNamingAMapFileIsRefused) {
+    const struct {
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {"trace.txt", "mapview: VGA_TRACE: 'trace.txt' is the shade map file trace.txt, which it would overwrite.\n"},
+        {"out.png", "mapview: VGA_SCREENSHOT: 'out.png' is the shade map file out.png, which it would overwrite.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(c.name, "1 0\n1 2 3\n");
+        const ChildEnd run = run_mapview_process("3", {c.name});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors, c.message);
+        EXPECT_EQ(file_contents(c.name), "1 0\n1 2 3\n");
+    }
+}
+
 TEST_F(HeadlessRunTest, RefusedFileGivesOneLineOnStandardError) {
     write_file("PALETTE.MAP", "300 2\n1 2 3\n");
 
