@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "builder/build_problem.h"
 #include "builder/builder_options.h"
 #include "builder/run_judging.h"
 #include "builder/table_formats.h"
+#include "cheader/c_header.h"
 #include "colour/colour_options.h"
 #include "colour/nearest_search.h"
 #include "display/display_builder.h"
@@ -71,7 +73,12 @@ static int write_table(const BlendTable* table, const Palette* palette, std::FIL
     switch (builder_options.format) {
     case OutputFormat::text: return write_blend_table(table, output);
     case OutputFormat::raw: return write_raw_table(table, output);
-    case OutputFormat::c: return write_c_table(table, c_array_name(builder_options.output_name).c_str(), output);
+    case OutputFormat::c: {
+        const std::string name = builder_options.c_name != nullptr ? builder_options.c_name
+                                                                   : c_array_name(builder_options.output_name, "blend_table");
+        return write_c_table(table, palette, name.c_str(), builder_options.source_name, builder_options.options_given,
+                             output);
+    }
     case OutputFormat::png: return write_png_table(table, palette, output);
     }
     return 0;

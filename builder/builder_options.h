@@ -10,13 +10,18 @@ enum class OutputFormat { text, raw, c, png };
 struct BuilderOptions {
     OutputFormat format;
     BlendRules rules;
-    // The output file's name as given, which the C format names its array after.
+    // The output file's name as given, which the C format names its arrays after unless
+    // --name gives their name; the palette's name and the options given, for its comment.
     const char* output_name;
+    const char* c_name;
+    const char* source_name;
+    const char* options_given;
     // Where the report (--report) and its picture (--report-picture) go; nullptr for none.
     const char* report_name;
     const char* picture_name;
 };
 
 // The text format and the default rules: the table as it always was, judged by nothing.
-inline constexpr BuilderOptions default_builder_options = {OutputFormat::text, default_blend_rules, nullptr, nullptr, nullptr};
+inline constexpr BuilderOptions default_builder_options = {
+    OutputFormat::text, default_blend_rules, nullptr, nullptr, nullptr, "", nullptr, nullptr};
 extern BuilderOptions builder_options;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "builder/run_sequence.h"
+#include "cheader/c_header.h"
 #include "colour/colour_options.h"
 #include "options/command_options.h"
 
@@ -20,6 +21,7 @@ enum OptionCode : int {
     option_report,
     option_report_picture,
     option_batch,
+    option_name,
 };
 
 static const option long_options[] = {
@@ -36,6 +38,7 @@ static const option long_options[] = {
     {"report", required_argument, nullptr, option_report},
     {"report-picture", required_argument, nullptr, option_report_picture},
     {"batch", no_argument, nullptr, option_batch},
+    {"name", required_argument, nullptr, option_name},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -56,6 +59,7 @@ void show_help() {
     std::fputs("Options, anywhere among the names (-- ends them):\n"
                "  --format=FORMAT    text (the default), raw (N x N bytes), c (a C header)\n"
                "                     or png (an N x N indexed picture)\n"
+               "  --name=NAME        with c: the arrays' name (default: from OUTPUT's name)\n"
                "  --blend=MODE       mix (the default), add, subtract, multiply or screen\n"
                "  --ratio=P          P % of the row colour in a mix (1 to 99, default 50)\n"
                "  --linear           mix in linear light\n"
@@ -117,6 +121,11 @@ static bool take_option(const CommandLine* line, BuilderCommand* command) {
     case option_batch:
         command->batch = true;
         return true;
+    case option_name:
+        if (const std::string problem = c_name_problem(line->value); !problem.empty())
+            return tell_option_problem(line, "%s", problem.c_str());
+        command->options.c_name = line->value;
+        return true;
     }
     return false;
 }
@@ -128,6 +137,10 @@ static bool check_options(const BuilderCommand* command, bool ratio_given) {
         std::fprintf(stderr, "%s: %s: mixes only with --blend=mix.\n", program_name, ratio_given ? "--ratio" : "--linear");
         return false;
     }
+    if (command->options.c_name != nullptr && command->options.format != OutputFormat::c) {
+        std::fprintf(stderr, "%s: --name: names the arrays of --format=c only.\n", program_name);
+        return false;
+    }
     if (!exclusion_leaves_a_colour(&rules->nearest, palette_entries)) {
         std::fprintf(stderr, "%s: --exclude: %s.\n", program_name, colour_option_problem());
         return false;
@@ -136,7 +149,7 @@ static bool check_options(const BuilderCommand* command, bool ratio_given) {
 }
 
 int read_command_line(int argc, char** argv, BuilderCommand* command, int* exit_status) {
-    *command = BuilderCommand{default_builder_options, default_palette_read_options, false};
+    *command = BuilderCommand{default_builder_options, default_palette_read_options, false, {}};
     CommandLine line = begin_command_line(program_name, argc, argv, long_options);
     bool ratio_given = false;
     *exit_status = 1;
@@ -159,5 +172,6 @@ int read_command_line(int argc, char** argv, BuilderCommand* command, int* exit_
         return 0;
     // Names past the second are ignored, as they always were, but not in silence.
     take_names(&line, 2, "the two file names");
+    command->options_given = line.given;
     return first_name(&line);
 }

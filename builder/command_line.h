@@ -2,6 +2,8 @@
 // file's names (options/command_options.h).
 #pragma once
 
+#include <string>
+
 #include "builder/builder_options.h"
 #include "palette/palette_options.h"
 
@@ -10,6 +12,7 @@ struct BuilderCommand {
     BuilderOptions options;      // the output format and the table's rules
     PaletteReadOptions palette;  // how the palette is read
     bool batch;                  // nobody at the keyboard or the screen, nothing on standard output
+    std::string options_given;   // the options, for the C header's comment
 };
 
 // Reads the options into *command. Returns the place in argv where the names begin (argc

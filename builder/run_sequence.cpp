@@ -147,6 +147,8 @@ int glazemix_main(int argc, char** argv) {
     if (static_cast<std::int16_t>(check_arguments(argc - first_name + 1, argv + first_name - 1)) == 0)
         return 1;
     builder_options.output_name = output_file_name;
+    builder_options.source_name = source_file_name;
+    builder_options.options_given = command.options_given.c_str();
     init_display();
     while (static_cast<std::int16_t>(run_builder()) == -1) {
     }

@@ -9,7 +9,7 @@ CommandLine begin_command_line(const char* program, int argc, char** argv, const
     // 0, not 1: the C library then also forgets where it stood inside a word such as
     // "-xy", so that another reading in the same process starts afresh.
     optind = 0;
-    return CommandLine{program, argc, argv, options, 0, nullptr, {}};
+    return CommandLine{program, argc, argv, options, 0, nullptr, {}, {}};
 }
 
 // Tells the mistake getopt_long returned `code` for.
@@ -43,6 +43,11 @@ bool next_option(CommandLine* line) {
     }
     line->code = code;
     std::snprintf(line->name, sizeof line->name, "--%s", index >= 0 ? line->options[index].name : "");
+    if (!line->given.empty())
+        line->given += ' ';
+    line->given += line->name;
+    if (line->value != nullptr)
+        line->given += std::string("=") + line->value;
     return true;
 }
 

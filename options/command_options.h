@@ -35,6 +35,10 @@ struct CommandLine {
     int code;
     const char* value;  // nullptr for an option that takes none
     char name[32];      // "--format": in full, even when given shortened ("--form")
+
+    // The options found so far, each as --name or --name=value, one blank between them:
+    // what a file may say it was made with.
+    std::string given;
 };
 
 // Begins the reading of a command line, afresh even when another was read before in the

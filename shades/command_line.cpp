@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cheader/c_header.h"
 #include "colour/colour_options.h"
 #include "options/command_options.h"
 #include "palette/palette_bytes.h"
@@ -25,6 +26,7 @@ enum OptionCode : int {
     option_exclude,
     option_report,
     option_report_picture,
+    option_name,
 };
 
 static const option long_options[] = {
@@ -39,6 +41,7 @@ static const option long_options[] = {
     {"exclude", required_argument, nullptr, option_exclude},
     {"report", required_argument, nullptr, option_report},
     {"report-picture", required_argument, nullptr, option_report_picture},
+    {"name", required_argument, nullptr, option_name},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -56,6 +59,8 @@ static const char help_text[] =
     "                     raw: M x 256 bytes, map after map\n"
     "                     palette-data: the palette, the map count, the maps and the\n"
     "                     50 % blend table as glazemix makes it by default, in bytes\n"
+    "                     c: a C header of the maps, NAME[M][256], and the palette\n"
+    "  --name=NAME        with c: the arrays' name (default: from OUTPUT's name)\n"
     "  --metric=METRIC    l1 (the default), rgb (squared differences) or lab (CIELAB)\n"
     "  --exclude=LIST     indexes never chosen by a fade, such as 0,224-255\n"
     "  --report=FILE      how far each entry's colour lies from its fade (CIEDE2000):\n"
@@ -83,6 +88,7 @@ static const NamedValue formats[] = {
     {"text", static_cast<int>(ShadeFormat::text)},
     {"raw", static_cast<int>(ShadeFormat::raw)},
     {"palette-data", static_cast<int>(ShadeFormat::palette_data)},
+    {"c", static_cast<int>(ShadeFormat::c)},
 };
 
 // Takes the option just read into *settings: false after the message when its value is
@@ -117,6 +123,11 @@ static bool take_option(const CommandLine* line, ShadeSettings* settings) {
     case option_to:
         return read_target(line->value, &settings->target) ||
                tell_option_problem(line, "'%s' is not a colour RRGGBB of six hex digits", line->value);
+    case option_name:
+        if (const std::string problem = c_name_problem(line->value); !problem.empty())
+            return tell_option_problem(line, "%s", problem.c_str());
+        settings->c_name = line->value;
+        return true;
     case option_format:
         if (!take_named_value(line, formats, &named))
             return false;
@@ -128,7 +139,8 @@ static bool take_option(const CommandLine* line, ShadeSettings* settings) {
 
 bool read_shademaps_command_line(int argc, char** argv, ShadeSettings* settings, int* exit_status) {
     *settings = ShadeSettings{default_levels, PaletteColor{0, 0, 0}, ShadeFormat::text, nullptr,
-                              default_output_name, default_palette_read_options, default_nearest_rules, nullptr, nullptr};
+                              default_output_name, default_palette_read_options, default_nearest_rules, nullptr, nullptr,
+                              nullptr,     {}};
     *exit_status = 1;
     CommandLine line = begin_command_line(program_name, argc, argv, long_options);
     while (next_option(&line)) {
@@ -139,7 +151,12 @@ bool read_shademaps_command_line(int argc, char** argv, ShadeSettings* settings,
         if (!take_option(&line, settings))
             return false;
     }
+    if (settings->c_name != nullptr && settings->format != ShadeFormat::c) {
+        std::fprintf(stderr, "%s: --name: names the arrays of --format=c only.\n", program_name);
+        return false;
+    }
     const int names = take_names(&line, 2, "the two file names");
+    settings->options_given = line.given;
     if (names == 0) {
         std::fprintf(stderr, "%s: no palette file named (see --help).\n", program_name);
         return false;

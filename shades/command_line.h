@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "colour/blend_rules.h"
 #include "mapdata/map_types.h"
@@ -11,7 +12,7 @@
 // The most maps one run makes: a map per level.
 constexpr std::int16_t largest_level_count = 256;
 
-enum class ShadeFormat { text, raw, palette_data };
+enum class ShadeFormat { text, raw, palette_data, c };
 
 struct ShadeSettings {
     std::int16_t levels;      // maps to make, 1 to largest_level_count
@@ -23,6 +24,8 @@ struct ShadeSettings {
     NearestRules nearest;                // --metric, --exclude: what the fades' nearest means
     const char* report_name;             // --report, or nullptr
     const char* picture_name;            // --report-picture, or nullptr
+    const char* c_name;                  // --name: the C header's arrays, or nullptr
+    std::string options_given;           // the options, for the C header's comment
 };
 
 // Reads the options and names into *settings: true to go on with a run; false when the

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "cheader/c_header.h"
 #include "colour/colour_options.h"
 #include "colour/colour_space.h"
 #include "files/output_file.h"
@@ -53,6 +55,12 @@ static int write_format(std::FILE* stream, const ShadeSettings* settings, const 
         return write_raw_shade_maps(stream, settings->levels);
     case ShadeFormat::palette_data:
         return write_palette_data(stream, palette, settings->levels);
+    case ShadeFormat::c: {
+        const std::string name =
+            settings->c_name != nullptr ? settings->c_name : c_array_name(settings->output_name, "shade_maps");
+        return write_c_shade_maps(stream, palette, count, settings->levels, name.c_str(), settings->palette_name,
+                                  settings->options_given.c_str());
+    }
     }
     return 0;
 }

@@ -1,5 +1,9 @@
 #include "shades/shade_map_writers.h"
 
+#include <string>
+
+#include "cheader/c_header.h"
+#include "colour/colour_space.h"
 #include "shades/shade_fades.h"
 
 // Map entries a line of the text file holds, for a file that reads as a table.
@@ -69,4 +73,21 @@ int write_palette_data(std::FILE* stream, const Palette* palette, std::int16_t l
                    write_raw_shade_maps(stream, levels) && write_all(stream, blend_table, sizeof blend_table)
                ? -1
                : 0;
+}
+
+int write_c_shade_maps(std::FILE* stream, const Palette* palette, std::int16_t count, std::int16_t levels,
+                       const char* array_name, const char* palette_name, const char* options) {
+    std::uint8_t colours[palette_entries][3];
+    for (int i = 0; i < palette_entries; ++i) {
+        colours[i][0] = static_cast<std::uint8_t>(eight_bit_component(palette->colors[i].red));
+        colours[i][1] = static_cast<std::uint8_t>(eight_bit_component(palette->colors[i].green));
+        colours[i][2] = static_cast<std::uint8_t>(eight_bit_component(palette->colors[i].blue));
+    }
+    const std::string summary = std::to_string(levels) + " shade maps of " + std::to_string(palette_entries) + " entries";
+    const std::string meaning = "Entry [k][i] is the palette index nearest to colour i faded k/" + std::to_string(levels) +
+                                " of the way to the target colour; the palette's " + std::to_string(count) +
+                                " colours are followed by black.";
+    const CHeader header = {"shademaps", array_name, summary.c_str(), palette_name, options, meaning.c_str(),
+                            &fade_maps[0][0], levels, palette_entries, &colours[0][0], palette_entries};
+    return write_c_header(stream, &header);
 }

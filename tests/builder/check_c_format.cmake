@@ -1,23 +1,46 @@
-# Makes a C header of the example palette's table with GLAZEMIX under a file name that is
-# a C keyword, includes it twice in a program that checks its diagonal, and builds and
-# runs that as C and as C++ with every warning an error: the header must be taken as it
-# stands.
-file(MAKE_DIRECTORY ${WORK})
+# Makes C headers with GLAZEMIX and SHADEMAPS under file names that are a C keyword or a
+# name the C library declares, and one under a name given with --name; includes every
+# one of them twice beside the C library's and POSIX's headers in a program that uses
+# every array, and builds and runs it as C and as C++ with every warning an error: the
+# headers must be taken as they stand.
+set(tables ${WORK}/tables)
+file(REMOVE_RECURSE ${tables})
+file(MAKE_DIRECTORY ${tables})
 set(ENV{VGA_VIDEO} headless)
-execute_process(COMMAND ${GLAZEMIX} --format=c ${PALETTE} ${WORK}/int.h
-                INPUT_FILE /dev/null OUTPUT_QUIET RESULT_VARIABLE status)
-if(NOT status EQUAL 255)
-  message(FATAL_ERROR "glazemix --format=c ended with ${status}")
+set(derived int main stdout errno printf index time)
+foreach(name ${derived})
+  execute_process(COMMAND ${GLAZEMIX} --batch --format=c ${PALETTE} ${tables}/${name}.h RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "glazemix --format=c into ${name}.h ended with ${status}")
+  endif()
+endforeach()
+execute_process(COMMAND ${GLAZEMIX} --batch --format=c --name=glass ${PALETTE} ${tables}/glass.h RESULT_VARIABLE status)
+execute_process(COMMAND ${SHADEMAPS} --format=c ${PALETTE} ${tables}/stdin.h RESULT_VARIABLE shades_status)
+if(NOT status EQUAL 0 OR NOT shades_status EQUAL 0)
+  message(FATAL_ERROR "glazemix --name ended with ${status}, shademaps --format=c with ${shades_status}")
 endif()
-file(WRITE ${WORK}/use.c
-     "#include \"int.h\"\n#include \"int.h\"\n"
-     "int main(void) {\n"
-     "    int r;\n"
-     "    for (r = 0; r < 256; ++r)\n"
-     "        if (int_table[r][r] != r)\n"
-     "            return 1;\n"
-     "    return sizeof int_table == 65536 ? 0 : 1;\n"
-     "}\n")
+
+set(program "")
+foreach(header errno locale math signal stdio stdlib string strings time unistd)
+  string(APPEND program "#include <${header}.h>\n")
+endforeach()
+foreach(name ${derived} glass stdin)
+  string(APPEND program "#include \"tables/${name}.h\"\n#include \"tables/${name}.h\"\n")
+endforeach()
+# Every table's diagonal is its index, every palette's colour 15 white, and map 0 of the
+# shade maps gives that white itself.
+string(APPEND program "int main(void) {\n    int r;\n    for (r = 0; r < 256; ++r)\n        if (")
+foreach(name ${derived})
+  string(APPEND program "${name}_table[r][r] != r || ")
+endforeach()
+string(APPEND program "glass[r][r] != r)\n            return 1;\n    return ")
+foreach(name ${derived})
+  string(APPEND program "${name}_table_palette[15][0] != 255 || ")
+endforeach()
+string(APPEND program "glass_palette[15][1] != 255 || stdin_table_palette[15][2] != 255 || "
+                      "stdin_table[0][15] != 15 || sizeof stdin_table != 32 * 256;\n}\n")
+file(WRITE ${WORK}/use.c "${program}")
+
 foreach(language c c++)
   if(language STREQUAL "c")
     set(compiler ${C_COMPILER})
@@ -26,13 +49,13 @@ foreach(language c c++)
     set(compiler ${CXX_COMPILER})
     set(standard -std=c++17)
   endif()
-  execute_process(COMMAND ${compiler} -x ${language} ${standard} -Wall -Wextra -pedantic-errors -Werror
-                          -o ${WORK}/use ${WORK}/use.c RESULT_VARIABLE status ERROR_VARIABLE errors)
+  execute_process(COMMAND ${compiler} -x ${language} ${standard} -D_DEFAULT_SOURCE -Wall -Wextra -pedantic-errors
+                          -Werror -o ${WORK}/use ${WORK}/use.c -lm RESULT_VARIABLE status ERROR_VARIABLE errors)
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "the header does not build as ${language}:\n${errors}")
+    message(FATAL_ERROR "the headers do not build as ${language}:\n${errors}")
   endif()
   execute_process(COMMAND ${WORK}/use RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "the table built as ${language} is not the table")
+    message(FATAL_ERROR "the tables built as ${language} are not the tables")
   endif()
 endforeach()

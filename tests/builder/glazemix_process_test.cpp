@@ -165,6 +165,8 @@ TEST_F(GlazemixProcess, MistakenOptionsTouchNothing) {
          "glazemix: --exclude: '0-300' is not a list of indexes 0 to 255 and ranges such as 224-255.\n"},
         {{"--exclude=0-127", "--exclude", "128-255", "pal.txt", "out.map"},
          "glazemix: --exclude: leaves none of the 256 colours to choose.\n"},
+        {{"--format=c", "--name=int", "pal.txt", "out.map"}, "glazemix: --name: 'int' is a C or C++ keyword.\n"},
+        {{"--name=glass", "pal.txt", "out.map"}, "glazemix: --name: names the arrays of --format=c only.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments[0]);
@@ -186,10 +188,25 @@ TEST_F(GlazemixProcess, EachFormatAsTheProgramWritesIt) {
         {{"--format=text", "pal.txt", "out.map"}, black_white_file},
         {{"--format=raw", "pal.txt", "out.raw"}, std::string("\0\0\0\1", 4)},
         {{"--format", "c", "pal.txt", "out/../bw-table.h"},
-         "/* Blend table of 2 colours, made by glazemix: entry [r][c] is the\n"
-         "   palette index nearest to the blend of colours r and c. */\n"
-         "#ifndef BW_TABLE_H\n#define BW_TABLE_H\n\n"
-         "static const unsigned char bw_table[2][2] = {\n    {0, 0},\n    {0, 1},\n};\n\n#endif\n"},
+         "/* Blend table of 2 colours, made by glazemix.\n"
+         "   Palette: pal.txt\n"
+         "   Options: --format=c\n"
+         "   Entry [r][c] is the palette index nearest to the blend of colours r and c.\n"
+         "   bw_table_palette[i] is colour i: red, green and blue in 8 bits. */\n"
+         "#ifndef GLAZEMIX_BW_TABLE_H\n#define GLAZEMIX_BW_TABLE_H\n\n"
+         "static const unsigned char bw_table[2][2] = {\n    {0, 0},\n    {0, 1},\n};\n\n"
+         "static const unsigned char bw_table_palette[2][3] = {\n    {0, 0, 0},\n    {255, 255, 255},\n};\n\n"
+         "#endif\n"},
+        {{"pal.txt", "--name=bw", "--format=c", "out.h"},
+         "/* Blend table of 2 colours, made by glazemix.\n"
+         "   Palette: pal.txt\n"
+         "   Options: --name=bw --format=c\n"
+         "   Entry [r][c] is the palette index nearest to the blend of colours r and c.\n"
+         "   bw_palette[i] is colour i: red, green and blue in 8 bits. */\n"
+         "#ifndef GLAZEMIX_BW_H\n#define GLAZEMIX_BW_H\n\n"
+         "static const unsigned char bw[2][2] = {\n    {0, 0},\n    {0, 1},\n};\n\n"
+         "static const unsigned char bw_palette[2][3] = {\n    {0, 0, 0},\n    {255, 255, 255},\n};\n\n"
+         "#endif\n"},
     };
     std::filesystem::create_directory(scratch.path("out"));
     for (const auto& c : cases) {

@@ -9,6 +9,7 @@
 #include "builder/build_problem.h"
 #include "builder/builder_options.h"
 #include "builder/table_formats.h"
+#include "cheader/c_header.h"
 #include "colour/colour_options.h"
 #include "display/display_builder.h"
 #include "emupc/emupc_testing.h"
@@ -37,16 +38,27 @@ TEST(TableFormats, RawIsTheEntriesRowByRow) {
     EXPECT_EQ(written(write_raw_table, small.table), std::string("\0\2\1\1\1\0\2\0\2", 9));
 }
 
+// The header names the palette and the options in its comment, safely whatever the
+// palette's name holds, and gives the colours as the screen shows them.
 TEST(TableFormats, CHeaderText) {
     const SmallTable small;
+    Palette palette{};
+    palette.colors[0] = {63, 0, 0};
+    palette.colors[1] = {0, 40, 0};
+    palette.colors[2] = {1, 2, 63};
     std::FILE* out = std::tmpfile();
-    EXPECT_EQ(write_c_table(&small.table, "vga_blend", out), -1);
+    EXPECT_EQ(write_c_table(&small.table, &palette, "vga_blend", "pal*/x?\?/\n.txt", "--format=c --ratio=25", out), -1);
     EXPECT_EQ(stream_contents(out),
-              "/* Blend table of 3 colours, made by glazemix: entry [r][c] is the\n"
-              "   palette index nearest to the blend of colours r and c. */\n"
-              "#ifndef VGA_BLEND_H\n#define VGA_BLEND_H\n\n"
+              "/* Blend table of 3 colours, made by glazemix.\n"
+              "   Palette: pal* /x? ?/?.txt\n"
+              "   Options: --format=c --ratio=25\n"
+              "   Entry [r][c] is the palette index nearest to the blend of colours r and c.\n"
+              "   vga_blend_palette[i] is colour i: red, green and blue in 8 bits. */\n"
+              "#ifndef GLAZEMIX_VGA_BLEND_H\n#define GLAZEMIX_VGA_BLEND_H\n\n"
               "static const unsigned char vga_blend[3][3] = {\n"
-              "    {0, 2, 1},\n    {1, 1, 0},\n    {2, 0, 2},\n};\n\n#endif\n");
+              "    {0, 2, 1},\n    {1, 1, 0},\n    {2, 0, 2},\n};\n\n"
+              "static const unsigned char vga_blend_palette[3][3] = {\n"
+              "    {255, 0, 0},\n    {0, 162, 0},\n    {4, 8, 255},\n};\n\n#endif\n");
     std::fclose(out);
 }
 
@@ -56,8 +68,9 @@ TEST(TableFormats, CHeaderRowsWrapAfterSixteenEntries) {
     for (int r = 0; r < 17; ++r)
         rows.push_back(&entries[static_cast<std::size_t>(r * 17)]);
     const BlendTable table{rows.data(), 17};
+    const Palette palette{};
     std::FILE* out = std::tmpfile();
-    write_c_table(&table, "t", out);
+    write_c_table(&table, &palette, "t", "p", "", out);
     const std::string text = stream_contents(out);
     std::fclose(out);
     std::string row = "    {";
@@ -68,6 +81,8 @@ TEST(TableFormats, CHeaderRowsWrapAfterSixteenEntries) {
     EXPECT_NE(text.find("t[17][17] = {\n" + row + row), std::string::npos) << text.substr(0, 400);
 }
 
+// Names that compile beside the C library: no keyword, no name it or POSIX declares, no
+// form it keeps (a leading underscore, two in a row, a _t type, E and a capital).
 TEST(TableFormats, CArrayNames) {
     const struct {
         const char* output;
@@ -76,16 +91,50 @@ TEST(TableFormats, CArrayNames) {
         {"vga.h", "vga"},
         {"out/vga-blend.h", "vga_blend"},
         {"../tables/my table.v2.h", "my_table_v2"},
+        {"vga__blend--x_.h", "vga_blend_x"},
         {"256.h", "table_256"},
         {"int.h", "int_table"},
-        {"_Bool.h", "_Bool_table"},
+        {"_Bool.h", "Bool"},
         {"blend", "blend"},
-        {".hidden", "_hidden"},
+        {".hidden", "hidden"},
         {"dir.d/", "blend_table"},
-        {"caf\xc3\xa9.h", "caf__"},
+        {"caf\xc3\xa9.h", "caf"},
+        {"main.h", "main_table"},
+        {"stdout.h", "stdout_table"},
+        {"errno.h", "errno_table"},
+        {"printf.h", "printf_table"},
+        {"NULL.h", "NULL_table"},
+        {"index.h", "index_table"},
+        {"time.h", "time_table"},
+        {"size_t.h", "size_t_table"},
+        {"EOF.h", "table_EOF"},
+        {"E1M1.h", "table_E1M1"},
+        {"SIGNAL.h", "table_SIGNAL"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c_array_name(c.output), c.name) << c.output;
+        EXPECT_EQ(c_array_name(c.output, "blend_table"), c.name) << c.output;
+}
+
+TEST(TableFormats, NamesGivenForTheArrays) {
+    const struct {
+        const char* name;
+        const char* problem;  // "" when it is taken
+    } cases[] = {
+        {"vga_blend", ""},
+        {"Glass25", ""},
+        {"9lives", "'9lives' is not a C identifier of letters, digits and single underscores that begins with a letter"},
+        {"_glass", "'_glass' is not a C identifier of letters, digits and single underscores that begins with a letter"},
+        {"glass__25", "'glass__25' is not a C identifier of letters, digits and single underscores that begins with a letter"},
+        {"glass_", "'glass_' is not a C identifier of letters, digits and single underscores that begins with a letter"},
+        {"glass-25", "'glass-25' is not a C identifier of letters, digits and single underscores that begins with a letter"},
+        {"", "'' is not a C identifier of letters, digits and single underscores that begins with a letter"},
+        {"int", "'int' is a C or C++ keyword"},
+        {"printf", "'printf' is declared by the C library or POSIX"},
+        {"glass_t", "'glass_t' ends in _t, which POSIX keeps for its types"},
+        {"EGA", "'EGA' is kept by the C library: E and a capital or a digit begin errno.h's macros"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c_name_problem(c.name), c.problem) << c.name;
 }
 
 TEST(TableFormats, PngPixelColumnRowIsEntryRowColumn) {

@@ -49,11 +49,15 @@ const Mistake mistakes[] = {
      "shademaps: --exclude: leaves none of the 256 colours to choose.\n"},
     {"exclude_every_colour", {"--exclude=0-6", "{pal}", "{out}"},
      "shademaps: {pal}: couldn't make the shade maps: --exclude leaves none of the 7 colours to choose.\n"},
-    {"format_unknown", {"--format=png", "{pal}", "{out}"}, "shademaps: --format: 'png' is not text, raw or palette-data.\n"},
+    {"format_unknown", {"--format=png", "{pal}", "{out}"}, "shademaps: --format: 'png' is not text, raw, palette-data or c.\n"},
     {"unknown_option", {"--bogus", "{pal}", "{out}"}, "shademaps: --bogus: unknown option (see --help).\n"},
     {"short_option", {"-l", "{pal}", "{out}"}, "shademaps: -l: unknown option (see --help).\n"},
     {"value_for_help", {"--help=all", "{pal}", "{out}"}, "shademaps: --help=all: takes no value.\n"},
     {"no_names", {"--levels=4"}, "shademaps: no palette file named (see --help).\n"},
+    {"name_not_an_identifier", {"--format=c", "--name=fog maps", "{pal}", "{out}"},
+     "shademaps: --name: 'fog maps' is not a C identifier of letters, digits and single underscores that begins "
+     "with a letter.\n"},
+    {"name_without_c", {"--name=fog", "{pal}", "{out}"}, "shademaps: --name: names the arrays of --format=c only.\n"},
     {"binary_without_output", {"--format=raw", "{pal}"},
      "shademaps: --format: raw needs OUTPUT named; only text goes to PALETTE.MAP by default.\n"},
     {"missing_palette", {"{pal}.missing", "{out}"}, "shademaps: {pal}.missing: couldn't read the palette: No such file or directory.\n"},
@@ -222,7 +226,7 @@ TEST_F(CommandLineTest, TheProgramWritesPaletteMapInTheCurrentDirectoryAndSaysNo
 
     const Outcome refused = run_program(SHADEMAPS_PROGRAM, scratch.directory, {"--format=gif", "pal.txt"});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err, "shademaps: --format: 'gif' is not text, raw or palette-data.\n");
+    EXPECT_EQ(refused.err, "shademaps: --format: 'gif' is not text, raw, palette-data or c.\n");
 
     const Outcome version = run_program(SHADEMAPS_PROGRAM, scratch.directory, {"--version"});
     EXPECT_EQ(version.status, 0);

@@ -3,6 +3,7 @@
 // blend table against the one glazemix writes for the same palette.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -45,6 +46,56 @@ TEST_F(FormatsTest, TextIsCountsColoursThenMapsOfTheColourCount) {
     EXPECT_EQ(run.err, "");
     // Map 1: white halved is (31, 31, 31), 93 from black and 96 from white.
     EXPECT_EQ(file_contents(path("out.map")), "2\r\n2\r\n\r\n0 0 0\r\n63 63 63\r\n\r\n0 1\r\n\r\n0 0\r\n");
+}
+
+// The numbers in the text between `from` and the "};" after it.
+std::vector<int> numbers_of_array(const std::string& text, const std::string& from) {
+    std::vector<int> numbers;
+    const std::size_t start = text.find(from);
+    if (start == std::string::npos)
+        return numbers;
+    const std::size_t end = text.find("};", start);
+    for (std::size_t at = start + from.size(); at < end; ++at)
+        if (std::isdigit(static_cast<unsigned char>(text[at]))) {
+            std::size_t used = 0;
+            numbers.push_back(std::stoi(text.substr(at), &used));
+            at += used;
+        }
+    return numbers;
+}
+
+// The C header: every map of 256 entries, and the 256 colours in 8 bits, those beyond
+// the palette black, under a comment that names the palette and the options.
+TEST_F(FormatsTest, CHeaderHoldsTheMapsAndThePalette) {
+    const std::vector<Color8> colors = asymmetric_colors;
+    const int count = static_cast<int>(colors.size());
+    const std::string palette = write_palette(colors);
+
+    const Outcome run = run_shademaps({"--levels=3", "--format=c", palette, path("fog-maps.h")});
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string text = file_contents(path("fog-maps.h"));
+    EXPECT_TRUE(text.starts_with("/* 3 shade maps of 256 entries, made by shademaps.\n"
+                                 "   Palette: " + palette + "\n"
+                                 "   Options: --levels=3 --format=c\n"
+                                 "   Entry [k][i] is the palette index nearest to colour i faded k/3 of the way to the "
+                                 "target colour; the palette's " + std::to_string(count) + " colours are followed by black.\n"
+                                 "   fog_maps_palette[i] is colour i: red, green and blue in 8 bits. */\n"
+                                 "#ifndef SHADEMAPS_FOG_MAPS_H\n#define SHADEMAPS_FOG_MAPS_H\n\n"
+                                 "static const unsigned char fog_maps[3][256] = {\n"))
+        << text.substr(0, 600);
+    EXPECT_TRUE(text.ends_with("};\n\n#endif\n"));
+    const Palette dac = dac_palette(colors);
+    std::vector<int> maps;
+    for (int k = 0; k < 3; ++k)
+        for (int entry : plain_fade_map(dac, count, {0, 0, 0}, k, 3))
+            maps.push_back(entry);
+    EXPECT_EQ(numbers_of_array(text, "fog_maps[3][256] = {"), maps);
+    std::vector<int> colours;
+    for (int i = 0; i < 256; ++i)
+        for (const std::uint8_t v : {dac.colors[i].red, dac.colors[i].green, dac.colors[i].blue})
+            colours.push_back((v << 2) | (v >> 4));
+    EXPECT_EQ(numbers_of_array(text, "fog_maps_palette[256][3] = {"), colours);
 }
 
 TEST_F(FormatsTest, TextReadsBackThroughMapviewsLoader) {
