@@ -4,7 +4,11 @@ include(GNUInstallDirs)
 
 install(FILES ${PROJECT_SOURCE_DIR}/man/glazemix.1 ${PROJECT_SOURCE_DIR}/man/mapview.1 ${PROJECT_SOURCE_DIR}/man/shademaps.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README without what only the repository has (its scripts, the programs in build/).
+install(CODE "set(README \"${PROJECT_SOURCE_DIR}/README.md\")
+  set(DOCDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}\")
+  file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${DOCDIR}\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/installed_readme.cmake\")")
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
         PATTERN "GLAZEMIX.*" EXCLUDE PATTERN "*.png" EXCLUDE)
 

@@ -17,6 +17,12 @@ trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$package" "$root"
 bin=$root/usr/bin
 docs=$root/usr/share/doc/glazemix
+# The README as installed: nothing of the repository's (its scripts, build/), the examples'
+# folder named where it is.
+if grep -q -e "build/" -e "tools/" -e "<!--" "$docs/README.md" || ! grep -q "/usr/share/doc/glazemix/examples" "$docs/README.md"; then
+    echo "check_package: the installed README holds the repository's paths" >&2
+    exit 1
+fi
 for page in glazemix mapview shademaps; do
     [[ -f $root/usr/share/man/man1/$page.1.gz || -f $root/usr/share/man/man1/$page.1 ]] ||
         { echo "check_package: no man page for $page" >&2; exit 1; }
