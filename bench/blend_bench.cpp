@@ -8,7 +8,6 @@
 #include <iterator>
 
 #include "builder/blend_table_builder.h"
-#include "builder/builder_options.h"
 #include "colour/colour_options.h"
 #include "mapdata/blend_table_writer.h"
 #include "colour/nearest_search.h"
@@ -33,11 +32,6 @@ Palette example_palette() {
 }
 
 const Palette bench_palette = example_palette();
-
-PaletteColor mix_of(PaletteColor a, PaletteColor b) {
-    return {static_cast<std::uint8_t>((a.red + b.red) / 2), static_cast<std::uint8_t>((a.green + b.green) / 2),
-            static_cast<std::uint8_t>((a.blue + b.blue) / 2)};
-}
 
 // The search exactly as first written: every entry in turn, first strictly smaller wins.
 [[gnu::noinline]] int plain_nearest(const Palette* palette, std::int16_t count, PaletteColor colour) {
@@ -86,17 +80,19 @@ void BM_mixes_plain_reference(benchmark::State& state) {
 }
 BENCHMARK(BM_mixes_plain_reference)->Unit(benchmark::kMicrosecond);
 
-void BM_mixes_nearest_color(benchmark::State& state) {
+// The same searches one colour at a time, the palette prepared once.
+void BM_mixes_nearest_of(benchmark::State& state) {
     if (!use_path(state))
         return;
+    NearestSearch search;
+    prepare_nearest_search(&search, &bench_palette, table_size, &default_nearest_rules);
     for (auto _ : state)
         for (int i = 1; i < table_size; ++i)
             for (int j = 0; j < i; ++j)
-                benchmark::DoNotOptimize(
-                    nearest_color(&bench_palette, table_size, mix_of(bench_palette.colors[i], bench_palette.colors[j])));
+                benchmark::DoNotOptimize(nearest_of(&search, mix_of(bench_palette.colors[i], bench_palette.colors[j])));
     use_search_path(fastest_search_path());
 }
-BENCHMARK(BM_mixes_nearest_color)->DenseRange(search_plain, search_avx2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_mixes_nearest_of)->DenseRange(search_plain, search_avx2)->Unit(benchmark::kMicrosecond);
 
 // What the table build runs: one preparation, then every row's mixes.
 void BM_mixes_by_rows(benchmark::State& state) {
@@ -104,9 +100,10 @@ void BM_mixes_by_rows(benchmark::State& state) {
         return;
     std::uint8_t results[table_size];
     for (auto _ : state) {
-        prepare_blend_search(&bench_palette, table_size);
+        NearestSearch search;
+        prepare_blend_search(&search, &bench_palette, table_size);
         for (int i = 1; i < table_size; ++i) {
-            nearest_of_row_mixes(static_cast<std::int16_t>(i), results);
+            nearest_of_row_mixes(&search, static_cast<std::int16_t>(i), results);
             benchmark::DoNotOptimize(results);
         }
     }
@@ -116,7 +113,9 @@ BENCHMARK(BM_mixes_by_rows)->DenseRange(search_plain, search_cube)->Unit(benchma
 
 void BM_cube_preparation(benchmark::State& state) {
     for (auto _ : state) {
-        prepare_blend_search(&bench_palette, table_size);
+        NearestSearch search;
+        prepare_blend_search(&search, &bench_palette, table_size);
+        benchmark::DoNotOptimize(search);
         benchmark::ClobberMemory();
     }
 }
@@ -139,8 +138,8 @@ void BM_write_table_body(benchmark::State& state) {
 BENCHMARK(BM_write_table_body)->Unit(benchmark::kMicrosecond);
 
 // Whole builds as glazemix runs them, on a blank screen of the emulated display, into
-// /dev/null, under the search path and options set.
-void time_whole_builds(benchmark::State& state) {
+// /dev/null, under the search path set and `options`.
+void time_whole_builds(benchmark::State& state, const BuilderCommand* command) {
     emupc::reset();
     init_display();
     clear_frame(0);
@@ -149,7 +148,7 @@ void time_whole_builds(benchmark::State& state) {
     std::FILE* out = std::fopen("/dev/null", "w");
     for (auto _ : state) {
         std::rewind(source);
-        build_blend_table(source, out);
+        build_blend_table(source, out, command);
     }
     std::fclose(out);
     std::fclose(source);
@@ -159,7 +158,8 @@ void time_whole_builds(benchmark::State& state) {
 void BM_table_build(benchmark::State& state) {
     if (!use_path(state))
         return;
-    time_whole_builds(state);
+    const BuilderCommand command;
+    time_whole_builds(state, &command);
     use_search_path(fastest_search_path());
 }
 BENCHMARK(BM_table_build)->DenseRange(search_plain, search_cube)->Unit(benchmark::kMicrosecond);
@@ -192,17 +192,17 @@ const NamedOptions option_sets[] = {
 void BM_table_build_with_options(benchmark::State& state) {
     const NamedOptions& named = option_sets[state.range(0)];
     state.SetLabel(named.name);
-    builder_options = default_builder_options;
-    builder_options.format = named.format;
-    builder_options.output_name = "bench.h";
-    builder_options.rules.mode = named.mode;
-    builder_options.rules.ratio = static_cast<std::int16_t>(named.ratio);
-    builder_options.rules.linear = named.linear;
-    builder_options.rules.nearest.metric = named.metric;
+    BuilderCommand command;
+    BuilderOptions& options = command.options;
+    options.format = named.format;
+    options.output_name = "bench.h";
+    options.rules.mode = named.mode;
+    options.rules.ratio = static_cast<std::int16_t>(named.ratio);
+    options.rules.linear = named.linear;
+    options.rules.nearest.metric = named.metric;
     if (named.exclude != nullptr)
-        read_exclusion_value(named.exclude, &builder_options.rules.nearest);
-    time_whole_builds(state);
-    builder_options = default_builder_options;
+        read_exclusion_value(named.exclude, &options.rules.nearest);
+    time_whole_builds(state, &command);
 }
 BENCHMARK(BM_table_build_with_options)->DenseRange(0, std::size(option_sets) - 1)->Unit(benchmark::kMicrosecond);
 

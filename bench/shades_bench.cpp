@@ -32,6 +32,7 @@ Palette example_palette() {
 }
 
 const Palette bench_palette = example_palette();
+ShadeTables tables;
 
 void BM_fade_maps(benchmark::State& state) {
     const auto path = static_cast<SearchPath>(state.range(0));
@@ -41,7 +42,7 @@ void BM_fade_maps(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        make_fade_maps(&bench_palette, palette_size, PaletteColor{0, 0, 0}, default_levels, &default_nearest_rules);
+        make_fade_maps(&tables, &bench_palette, palette_size, PaletteColor{0, 0, 0}, default_levels, &default_nearest_rules);
         benchmark::ClobberMemory();
     }
     use_search_path(fastest_search_path());
@@ -50,17 +51,17 @@ BENCHMARK(BM_fade_maps)->DenseRange(search_plain, search_avx2)->Unit(benchmark::
 
 void BM_blend_table(benchmark::State& state) {
     for (auto _ : state) {
-        make_blend_table(&bench_palette, palette_size);
+        make_blend_table(&tables, &bench_palette, palette_size);
         benchmark::ClobberMemory();
     }
 }
 BENCHMARK(BM_blend_table)->Unit(benchmark::kMicrosecond);
 
 void BM_write_text(benchmark::State& state) {
-    make_fade_maps(&bench_palette, palette_size, PaletteColor{0, 0, 0}, default_levels, &default_nearest_rules);
+    make_fade_maps(&tables, &bench_palette, palette_size, PaletteColor{0, 0, 0}, default_levels, &default_nearest_rules);
     std::FILE* out = std::fopen("/dev/null", "w");
     for (auto _ : state)
-        write_shade_map_text(out, &bench_palette, palette_size, default_levels);
+        write_shade_map_text(out, &tables, &bench_palette, palette_size, default_levels);
     std::fclose(out);
 }
 BENCHMARK(BM_write_text)->Unit(benchmark::kMicrosecond);

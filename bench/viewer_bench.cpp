@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "display/display.h"
+#include "display/display_viewer.h"
 #include "emupc/emupc_testing.h"
 #include "display/map_data.h"
 #include "viewer/shade_map_viewer.h"
@@ -45,7 +45,7 @@ void BM_draw_shade_maps_200_maps(benchmark::State& state) {
     in_temporary_directory([&] {
         emupc::reset();
         write_full_maps(200);
-        init_display();
+        init_display(nullptr);
         for (auto _ : state)
             benchmark::DoNotOptimize(draw_shade_maps());
         state.SetItemsProcessed(state.iterations());
@@ -61,7 +61,7 @@ void BM_load_example_palette_map(benchmark::State& state) {
         std::filesystem::copy_file(EXAMPLES_DIRECTORY "/PALETTE.MAP", "PALETTE.MAP");
         emupc::reset();
         for (auto _ : state) {
-            benchmark::DoNotOptimize(load_shade_maps());
+            benchmark::DoNotOptimize(load_shade_maps(nullptr));
             release_map_data();
         }
         state.SetItemsProcessed(state.iterations());

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "builder/build_problem.h"
-#include "builder/builder_options.h"
 #include "builder/run_judging.h"
 #include "builder/table_formats.h"
 #include "cheader/c_header.h"
@@ -23,8 +22,8 @@
 static bool stopped_by_keystroke;
 static bool output_left_unwritten;
 
-int build_left_output_unwritten() {
-    return output_left_unwritten ? -1 : 0;
+bool build_left_output_unwritten() {
+    return output_left_unwritten;
 }
 
 bool build_was_stopped() {
@@ -36,25 +35,23 @@ bool build_was_stopped() {
 constexpr std::int16_t table_margin = 6;
 constexpr std::int16_t bar_width = 4;
 
-PaletteReadOptions source_palette_options = default_palette_read_options;
-
 // N row pointers, then rows 0 to N-1 of N entries each, left uncleared. Whatever was got
-// is released again when memory runs out; -1 when the whole table is there.
-static int allocate_table(BlendTable* table, std::int16_t n) {
+// is released again when memory runs out; true when the whole table is there.
+static bool allocate_table(BlendTable* table, std::int16_t n) {
     const auto entries = static_cast<std::size_t>(n);
     table->size = 0;
     table->rows = static_cast<std::int16_t**>(std::malloc(entries * sizeof(std::int16_t*)));
     if (n > 0 && table->rows == nullptr)
-        return 0;
+        return false;
     for (std::int16_t r = 0; r < n; ++r) {
         table->rows[r] = static_cast<std::int16_t*>(std::malloc(entries * sizeof(std::int16_t)));
         if (table->rows[r] == nullptr) {
             release_blend_table(table);
-            return 0;
+            return false;
         }
         table->size = static_cast<std::int16_t>(r + 1);
     }
-    return -1;
+    return true;
 }
 
 // The diagonal cell of index i, then its place in the left bar and in the top bar.
@@ -69,43 +66,44 @@ static void draw_palette_entry(std::int16_t i) {
 }
 
 // The whole table in the format asked for; the text format's header is written already.
-static int write_table(const BlendTable* table, const Palette* palette, std::FILE* output) {
-    switch (builder_options.format) {
+static int write_table(const BlendTable* table, const Palette* palette, std::FILE* output,
+                       const BuilderOptions* options) {
+    switch (options->format) {
     case OutputFormat::text: return write_blend_table(table, output);
     case OutputFormat::raw: return write_raw_table(table, output);
     case OutputFormat::c: {
-        const std::string name = builder_options.c_name != nullptr ? builder_options.c_name
-                                                                   : c_array_name(builder_options.output_name, "blend_table");
-        return write_c_table(table, palette, name.c_str(), builder_options.source_name, builder_options.options_given,
-                             output);
+        const std::string name =
+            options->c_name != nullptr ? options->c_name : c_array_name(options->output_name, "blend_table");
+        return write_c_table(table, palette, name.c_str(), options->source_name, options->options_given, output);
     }
     case OutputFormat::png: return write_png_table(table, palette, output);
     }
     return 0;
 }
 
-// Why the options make no table of `n` colours, noted as a build problem; -1 when they
+// Why the options make no table of `n` colours, noted as a build problem; true when they
 // make one.
-static int options_fit_palette(std::int16_t n) {
-    if (n > 0 && !exclusion_leaves_a_colour(&builder_options.rules.nearest, n)) {
+static bool options_fit_palette(std::int16_t n, const BuilderOptions* options) {
+    if (n > 0 && !exclusion_leaves_a_colour(&options->rules.nearest, n)) {
         note_build_problem(ProblemFile::source, "build the blend table", "--exclude %s", colour_option_problem());
-        return 0;
+        return false;
     }
     // C has no arrays of no entries, PNG no pictures of no pixels.
-    if (n == 0 && (builder_options.format == OutputFormat::c || builder_options.format == OutputFormat::png)) {
+    if (n == 0 && (options->format == OutputFormat::c || options->format == OutputFormat::png)) {
         note_build_problem(ProblemFile::source, "build the blend table", "the %s format needs at least one colour",
-                           builder_options.format == OutputFormat::c ? "c" : "png");
-        return 0;
+                           options->format == OutputFormat::c ? "c" : "png");
+        return false;
     }
-    return -1;
+    return true;
 }
 
 // Flattened: every call the build makes (65,000-odd plot_visible calls with their port
 // writes and stores among them) is inlined where the bodies are at hand, as with link-
 // time optimisation; the calls themselves would cost more than the work they do.
-[[gnu::flatten]] int build_blend_table(std::FILE* source, std::FILE* output) {
+[[gnu::flatten]] int build_blend_table(std::FILE* source, std::FILE* output, const BuilderCommand* command) {
+    const BuilderOptions* options = &command->options;
     Palette palette;
-    const int count = read_palette_file(&palette, source, &source_palette_options);
+    const int count = read_palette_file(&palette, source, &command->palette);
     if (count == palette_refused) {
         note_build_problem(ProblemFile::source, reading_the_palette, "%s", palette_refusal());
         return 0;
@@ -113,12 +111,12 @@ static int options_fit_palette(std::int16_t n) {
     const auto n = static_cast<std::int16_t>(count);
     stopped_by_keystroke = false;
     output_left_unwritten = false;
-    if (!options_fit_palette(n))
+    if (!options_fit_palette(n, options))
         return 0;
     upload_palette(&palette);
     // An output that takes not even the header would take no table either. The other
     // formats are written whole at the end, so that a stopped build writes nothing.
-    const bool text = builder_options.format == OutputFormat::text;
+    const bool text = options->format == OutputFormat::text;
     if (text && !write_blend_table_header(output, n)) {
         note_write_problem();
         return 0;
@@ -133,33 +131,27 @@ static int options_fit_palette(std::int16_t n) {
         table.rows[i][i] = i;
         draw_palette_entry(i);
     }
-    // Row i fills the square of rows and columns 0 to i: cells [i][j] below the diagonal
-    // and [j][i] above it, which for a symmetric table are one search stored twice; a
-    // mix never searches the diagonal. A row's searches all come first, then its cells
-    // are stored and drawn in column order.
-    const BlendRules* rules = &builder_options.rules;
-    const bool symmetric = blend_is_symmetric(rules);
-    const bool diagonal_searched = diagonal_is_searched(rules);
-    prepare_blend_search_by(&palette, n, rules);
-    std::uint8_t row_nearest[palette_entries];
-    std::uint8_t column_nearest[palette_entries];
-    const std::uint8_t* above = symmetric ? row_nearest : column_nearest;
+    // Row i fills the square of rows and columns 0 to i (nearest_search.h), its cells
+    // stored and drawn in column order; a mix keeps the diagonal drawn already.
+    const bool diagonal_searched = diagonal_is_searched(&options->rules);
+    // Static, as the scratch memory: a fresh process pays for every page it touches, and
+    // the stack would grow by the search's 16 KiB.
+    static NearestSearch search;
+    prepare_blend_search(&search, &palette, n, &options->rules);
+    TableStep step;
     for (std::int16_t i = 0; i < n; ++i) {
         const auto y = static_cast<std::int16_t>(i + table_margin);
-        nearest_of_row_mixes(i, row_nearest);
-        if (!symmetric)
-            nearest_of_column_mixes(i, column_nearest);
+        search_table_step(&search, i, &step);
         for (std::int16_t j = 0; j < i; ++j) {
-            table.rows[i][j] = row_nearest[j];
-            table.rows[j][i] = above[j];
+            table.rows[i][j] = step.below[j];
+            table.rows[j][i] = step.above[j];
             const auto x = static_cast<std::int16_t>(j + table_margin);
-            plot_visible(x, y, row_nearest[j]);
-            plot_visible(y, x, above[j]);
+            plot_visible(x, y, step.below[j]);
+            plot_visible(y, x, step.above[j]);
         }
         if (diagonal_searched) {
-            const std::uint8_t k = nearest_of_own_mix(i);
-            table.rows[i][i] = k;
-            plot_visible(y, y, k);
+            table.rows[i][i] = step.diagonal;
+            plot_visible(y, y, step.diagonal);
         }
         if (key_pending()) {
             // The keystroke stays queued for the key wait that follows; the text file
@@ -170,10 +162,10 @@ static int options_fit_palette(std::int16_t n) {
             return -1;
         }
     }
-    if (!write_table(&table, &palette, output))
+    if (!write_table(&table, &palette, output, options))
         note_write_problem();
-    if (judging_asked())
-        judge_built_table(&palette, &table);
+    if (judging_asked(options))
+        judge_built_table(options, &palette, &table);
     release_blend_table(&table);
     return -1;
 }

@@ -1,9 +1,12 @@
-// What the command line's options ask of a run: the output format, the rules of the
-// table and what is judged beside it. The command line sets them; the table build reads
-// them.
+// What the command line's options ask of a run: how the palette is read, the output
+// format, the rules of the table and what is judged beside it. The run holds them; the
+// command line fills them in and the table build reads them.
 #pragma once
 
+#include <string>
+
 #include "colour/blend_rules.h"
+#include "palette/palette_options.h"
 
 enum class OutputFormat { text, raw, c, png };
 
@@ -24,4 +27,11 @@ struct BuilderOptions {
 // The text format and the default rules: the table as it always was, judged by nothing.
 inline constexpr BuilderOptions default_builder_options = {
     OutputFormat::text, default_blend_rules, nullptr, nullptr, nullptr, "", nullptr, nullptr};
-extern BuilderOptions builder_options;
+
+// What the options ask of a run; with no option, the run as it always was.
+struct BuilderCommand {
+    BuilderOptions options = default_builder_options;  // the output format, the table's rules, what is judged
+    PaletteReadOptions palette = default_palette_read_options;  // how the palette is read
+    bool batch = false;         // nobody at the keyboard or the screen, nothing on standard output
+    std::string options_given;  // the options, for the C header's comment
+};

@@ -5,15 +5,6 @@
 #include <string>
 
 #include "builder/builder_options.h"
-#include "palette/palette_options.h"
-
-// What the options ask of a run.
-struct BuilderCommand {
-    BuilderOptions options;      // the output format and the table's rules
-    PaletteReadOptions palette;  // how the palette is read
-    bool batch;                  // nobody at the keyboard or the screen, nothing on standard output
-    std::string options_given;   // the options, for the C header's comment
-};
 
 // Reads the options into *command. Returns the place in argv where the names begin (argc
 // when there are none; names beyond the second are ignored, with a line on standard

@@ -9,7 +9,6 @@
 
 #include "builder/blend_table_builder.h"
 #include "builder/build_problem.h"
-#include "builder/builder_options.h"
 #include "builder/command_line.h"
 #include "builder/run_judging.h"
 #include "display/display_builder.h"
@@ -60,14 +59,14 @@ static void tell_unopened(const char* name) {
 }
 
 // True when the output, the report or its picture is the program's own standard output.
-static bool writes_standard_output(const char* output_name) {
-    for (const char* name : {output_name, builder_options.report_name, builder_options.picture_name})
+static bool writes_standard_output(const BuilderOptions* options, const char* output_name) {
+    for (const char* name : {output_name, options->report_name, options->picture_name})
         if (name != nullptr && names_file_of_descriptor(name, STDOUT_FILENO))
             return true;
     return false;
 }
 
-int check_arguments(int argc, char** argv) {
+int check_arguments(int argc, char** argv, const BuilderOptions* options) {
     if (argc < 3) {
         if (console != nullptr)
             show_usage();
@@ -98,7 +97,7 @@ int check_arguments(int argc, char** argv) {
         report_build_problem(source_file_name, output_file_name);
         return 0;
     }
-    if (!judging_outputs_usable(argv[1], argv[2]))
+    if (!judging_outputs_usable(options, argv[1], argv[2]))
         return 0;
     output_file = open_output_file(argv[2]);
     if (output_file == nullptr) {
@@ -108,10 +107,10 @@ int check_arguments(int argc, char** argv) {
     return -1;
 }
 
-int run_builder() {
+int run_builder(const BuilderCommand* command) {
     clear_frame(0);
     present_frame();
-    const int built = build_blend_table(source_file, output_file);
+    const int built = build_blend_table(source_file, output_file, command);
     std::fclose(source_file);
     // The output takes the table, or the header alone of a stopped text build, only now;
     // a build that failed, or a stopped one in another format, leaves it as it was. Most
@@ -133,24 +132,22 @@ int glazemix_main(int argc, char** argv) {
     const int first_name = read_command_line(argc, argv, &command, &exit_status);
     if (first_name == 0)
         return exit_status;
-    builder_options = command.options;
-    source_palette_options = command.palette;
     console = stdout;
     if (command.batch) {
         console = nullptr;
         run_unattended();
-    } else if (writes_standard_output(argc - first_name >= 2 ? argv[first_name + 1] : nullptr)) {
+    } else if (writes_standard_output(&command.options, argc - first_name >= 2 ? argv[first_name + 1] : nullptr)) {
         console = stderr;
     }
     // The names as if they came first: argv[first_name - 1] stands in for the program's.
     // 1, not 0, when nothing ran, so that a script can tell.
-    if (static_cast<std::int16_t>(check_arguments(argc - first_name + 1, argv + first_name - 1)) == 0)
+    if (static_cast<std::int16_t>(check_arguments(argc - first_name + 1, argv + first_name - 1, &command.options)) == 0)
         return 1;
-    builder_options.output_name = output_file_name;
-    builder_options.source_name = source_file_name;
-    builder_options.options_given = command.options_given.c_str();
+    command.options.output_name = output_file_name;
+    command.options.source_name = source_file_name;
+    command.options.options_given = command.options_given.c_str();
     init_display();
-    while (static_cast<std::int16_t>(run_builder()) == -1) {
+    while (static_cast<std::int16_t>(run_builder(&command)) == -1) {
     }
     close_display();
     // Noted while the graphics screen was up, like the build problems.
@@ -162,7 +159,7 @@ int glazemix_main(int argc, char** argv) {
     if (build_was_stopped())
         std::fprintf(stderr, "glazemix: %s: stopped by a keystroke; the file %s.\n", output_file_name,
                      build_left_output_unwritten() ? "is left as it was" : "holds the header alone");
-    if (!write_judging(source_file_name))
+    if (!write_judging(&command.options, source_file_name))
         return 1;
     const int credits = show_credits();
     return command.batch ? 0 : credits;

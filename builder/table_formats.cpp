@@ -12,7 +12,7 @@ static int write_all(std::FILE* stream, const void* bytes, std::size_t length) {
 
 int write_raw_table(const BlendTable* table, std::FILE* stream) {
     static_assert(largest_table * largest_table <= scratch_size);
-    auto* const bytes = static_cast<std::uint8_t*>(take_scratch(ScratchUser::table_writer));
+    auto* const bytes = static_cast<std::uint8_t*>(take_scratch(nullptr));
     const auto n = static_cast<std::size_t>(table->size > 0 ? table->size : 0);
     for (std::size_t r = 0; r < n; ++r)
         for (std::size_t c = 0; c < n; ++c)
@@ -23,7 +23,7 @@ int write_raw_table(const BlendTable* table, std::FILE* stream) {
 int write_c_table(const BlendTable* table, const Palette* palette, const char* array_name, const char* palette_name,
                   const char* options, std::FILE* stream) {
     static_assert(largest_table * largest_table <= scratch_size);
-    auto* const bytes = static_cast<std::uint8_t*>(take_scratch(ScratchUser::table_writer));
+    auto* const bytes = static_cast<std::uint8_t*>(take_scratch(nullptr));
     const int n = table->size;
     for (int r = 0; r < n; ++r)
         for (int c = 0; c < n; ++c)

@@ -46,7 +46,7 @@ static void give_back_png_memory(png_structp png, png_voidp block) {
 
 int write_png_table(const BlendTable* table, const Palette* palette, std::FILE* stream) {
     const int n = table->size;
-    auto* const scratch = static_cast<unsigned char*>(take_scratch(ScratchUser::table_writer));
+    auto* const scratch = static_cast<unsigned char*>(take_scratch(nullptr));
     PngMemory memory = {scratch, scratch, scratch + scratch_size};
     png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, give_up, ignore_warning, &memory,
                                                 take_png_memory, give_back_png_memory);

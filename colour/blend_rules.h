@@ -41,6 +41,13 @@ inline constexpr NearestRules default_nearest_rules = {metric_l1, {}};
 // The 50 % mix of the colours' own values, nearest by default_nearest_rules.
 inline constexpr BlendRules default_blend_rules = {blend_mix, 50, false, default_nearest_rules};
 
+// The 50 % mix of two colours, the default blend: each component their sum halved,
+// rounded down.
+inline PaletteColor mix_of(PaletteColor a, PaletteColor b) {
+    return {static_cast<std::uint8_t>((a.red + b.red) / 2), static_cast<std::uint8_t>((a.green + b.green) / 2),
+            static_cast<std::uint8_t>((a.blue + b.blue) / 2)};
+}
+
 bool is_default_nearest(const NearestRules* rules);
 bool is_default_blend(const BlendRules* rules);
 // [r][c] = [c][r] for every palette: all but a ratio other than 50 and subtract.

@@ -4,8 +4,8 @@
 #include "colour/nearest_kernels.h"
 #include "colour/point_scan.h"
 
-int kernel_runs(SearchPath) {
-    return 0;
+bool kernel_runs(SearchPath) {
+    return false;
 }
 
 SearchPath widest_kernel() {

@@ -27,8 +27,8 @@ static bool cpu_has_avx2() {
 #endif
 }
 
-int kernel_runs(SearchPath path) {
-    return path == search_sse2 || (path == search_avx2 && cpu_has_avx2()) ? -1 : 0;
+bool kernel_runs(SearchPath path) {
+    return path == search_sse2 || (path == search_avx2 && cpu_has_avx2());
 }
 
 SearchPath widest_kernel() {

@@ -1,6 +1,6 @@
 // The display layer both programs share: entering and leaving graphics mode, the
 // off-screen frame buffer with its presentation, and palette upload. Each program links
-// one configuration of it (display_builder or display_viewer), which supplies
+// one configuration of it (display_builder.h or display_viewer.h), which supplies
 // init_display and present_frame; the rest is common.
 #pragma once
 
@@ -37,9 +37,6 @@ extern DisplayGeometry display_geometry;
 // under the program's name and ends the process, still in text mode.
 void allocate_frame_buffer(const char* program_name);
 
-// Saves the BIOS mode and enters the configuration's graphics mode. Builder: always -1;
-// viewer: -1 when "PALETTE.MAP" was loaded, else 0.
-int init_display();
 // Releases the map data and restores the saved mode. Always -1.
 int close_display();
 

@@ -6,6 +6,9 @@
 
 #include "display/display.h"
 
+// Saves the BIOS mode and enters the 360 x 360 two-page mode, page 0 on screen. Always -1.
+int init_display();
+
 constexpr int mode360_register_count = 25;
 extern const VgaRegister mode360_registers[mode360_register_count];
 

@@ -2,12 +2,12 @@
 // byte a pixel in one linear page, so the frame buffer and the screen share a layout.
 #include <cstring>
 
-#include "display/display.h"
+#include "display/display_viewer.h"
+#include "display/map_data.h"
 #include "display/pc_services.h"
 #include "display/vga_ports.h"
-#include "display/map_data.h"
 
-int init_display() {
+int init_display(const char* shade_map_file_name) {
     DisplayGeometry& g = display_geometry;
     g.width = 320;
     g.height = 200;
@@ -16,7 +16,7 @@ int init_display() {
     allocate_frame_buffer("mapview");
     g.saved_mode = bios_get_video_mode();
     bios_set_video_mode(mode_13h);
-    return static_cast<std::int16_t>(load_shade_maps()) != 0 ? -1 : 0;
+    return static_cast<std::int16_t>(load_shade_maps(shade_map_file_name)) != 0 ? -1 : 0;
 }
 
 int present_frame() {

@@ -8,16 +8,13 @@
 extern BlendTable loaded_blend_table;
 extern ShadeMapSet loaded_shade_maps;
 
-// The shade map file load_shade_maps reads: "PALETTE.MAP" in the current directory
-// unless the viewer's command line names another.
-extern const char* shade_map_file_name;
-
 // Reads "GLAZEMIX.MAP" into loaded_blend_table: -1 when read, 0 when it cannot be opened
 // or is not a regular file (a directory, a FIFO, a device: noted as a map problem).
 int load_blend_table();
-// Reads the shade map file, uploads its palette and loads the blend table: -1 when the
-// file was read, 0 when it cannot be opened or is not a regular file (noted as a map
-// problem) or its counts make it unusable.
-int load_shade_maps();
+// Reads the shade map file `file_name` ("PALETTE.MAP" in the current directory when it
+// is null), uploads its palette and loads the blend table: -1 when the file was read, 0
+// when it cannot be opened or is not a regular file (noted as a map problem) or its
+// counts make it unusable.
+int load_shade_maps(const char* file_name);
 // Frees everything that was loaded, and only that.
 void release_map_data();

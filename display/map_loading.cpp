@@ -17,7 +17,6 @@ ShadeMapSet loaded_shade_maps;
 
 static const char blend_table_file_name[] = "GLAZEMIX.MAP";
 static const char default_shade_map_file_name[] = "PALETTE.MAP";
-const char* shade_map_file_name = default_shade_map_file_name;
 
 static const char* kind_of_file(mode_t mode) {
     if (S_ISDIR(mode))
@@ -60,16 +59,17 @@ int load_blend_table() {
     return -1;
 }
 
-int load_shade_maps() {
-    std::FILE* file = open_map_file(shade_map_file_name);
+int load_shade_maps(const char* file_name) {
+    const char* name = file_name != nullptr ? file_name : default_shade_map_file_name;
+    std::FILE* file = open_map_file(name);
     if (file == nullptr) {
-        note_unopened_map_file(shade_map_file_name, shade_map_file_name == default_shade_map_file_name);
+        note_unopened_map_file(name, file_name == nullptr);
         loaded_shade_maps.color_count = 0;
         loaded_shade_maps.map_count = 0;
         loaded_shade_maps.maps = nullptr;
         return 0;
     }
-    const int usable = read_shade_maps(file, shade_map_file_name, &loaded_shade_maps);
+    const int usable = read_shade_maps(file, name, &loaded_shade_maps);
     std::fclose(file);
     if (!usable)
         return 0;

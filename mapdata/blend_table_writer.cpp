@@ -45,7 +45,7 @@ static int write_all(std::FILE* stream, const char* text, std::size_t length) {
 // already, and written a scratch memory at a time: one write for a table of indexes of
 // 256 colours.
 int write_blend_table(const BlendTable* table, std::FILE* stream) {
-    char* const text = static_cast<char*>(take_scratch(ScratchUser::table_writer));
+    char* const text = static_cast<char*>(take_scratch(nullptr));
     char* end = text;
     std::memcpy(end, "\r\n\r\n", 4);
     end += 4;

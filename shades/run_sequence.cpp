@@ -47,38 +47,40 @@ static int read_palette(const ShadeSettings* settings, Palette* palette) {
     return count;
 }
 
-static int write_format(std::FILE* stream, const ShadeSettings* settings, const Palette* palette, std::int16_t count) {
+static bool write_format(std::FILE* stream, const ShadeSettings* settings, const ShadeTables* tables,
+                         const Palette* palette, std::int16_t count) {
     switch (settings->format) {
     case ShadeFormat::text:
-        return write_shade_map_text(stream, palette, count, settings->levels);
+        return write_shade_map_text(stream, tables, palette, count, settings->levels);
     case ShadeFormat::raw:
-        return write_raw_shade_maps(stream, settings->levels);
+        return write_raw_shade_maps(stream, tables, settings->levels);
     case ShadeFormat::palette_data:
-        return write_palette_data(stream, palette, settings->levels);
+        return write_palette_data(stream, tables, palette, settings->levels);
     case ShadeFormat::c: {
         const std::string name =
             settings->c_name != nullptr ? settings->c_name : c_array_name(settings->output_name, "shade_maps");
-        return write_c_shade_maps(stream, palette, count, settings->levels, name.c_str(), settings->palette_name,
+        return write_c_shade_maps(stream, tables, palette, count, settings->levels, name.c_str(), settings->palette_name,
                                   settings->options_given.c_str());
     }
     }
-    return 0;
+    return false;
 }
 
 // The output is opened only once everything is made, so that a mistake or a palette that
 // cannot be read leaves a file of that name as it was; it is replaced only by a whole
 // file (files/output_file.h), so that a failed write leaves it as it was too.
-static int write_output(const ShadeSettings* settings, const Palette* palette, std::int16_t count) {
+static bool write_output(const ShadeSettings* settings, const ShadeTables* tables, const Palette* palette,
+                         std::int16_t count) {
     const char* name = settings->output_name;
     errno = 0;
     std::FILE* file = open_output_file(name);
-    int written = file != nullptr && write_format(file, settings, palette, count);
+    bool written = file != nullptr && write_format(file, settings, tables, palette, count);
     int error = errno;
     if (file != nullptr && !written)
         discard_output_file();
     // Most of the output is still buffered: a full disk shows when it is committed.
     if (file != nullptr && written && !commit_output_file()) {
-        written = 0;
+        written = false;
         error = errno;
     }
     if (!written)
@@ -88,14 +90,15 @@ static int write_output(const ShadeSettings* settings, const Palette* palette, s
 }
 
 // The report and picture asked for, of the maps just made.
-static bool write_judging(const ShadeSettings* settings, const Palette* palette, std::int16_t count) {
+static bool write_judging(const ShadeSettings* settings, const ShadeTables* tables, const Palette* palette,
+                          std::int16_t count) {
     if (settings->report_name == nullptr && settings->picture_name == nullptr)
         return true;
     static PaletteColor fades[largest_level_count][palette_entries];
     for (std::int16_t k = 0; k < settings->levels; ++k)
         for (std::int16_t i = 0; i < count; ++i)
             fades[k][i] = faded_color(palette->colors[i], settings->target, k, settings->levels);
-    const MapsJudgement judgement = judge_shade_maps(palette, count, settings->levels, fade_maps, fades);
+    const MapsJudgement judgement = judge_shade_maps(palette, count, settings->levels, tables->fades, fades);
     bool written = true;
     if (const char* name = settings->report_name; name != nullptr) {
         const PaletteColor t = settings->target;
@@ -125,14 +128,15 @@ int shademaps_main(int argc, char** argv) {
         return 1;
     const auto count = static_cast<std::int16_t>(read);
     if (count > 0 && !exclusion_leaves_a_colour(&settings.nearest, count)) {
-        std::fprintf(stderr, "shademaps: %s: couldn't make the shade maps: --exclude %s.\n",
-                     settings.palette_name, colour_option_problem());
+        std::fprintf(stderr, "shademaps: %s: couldn't make the shade maps: --exclude %s.\n", settings.palette_name,
+                     colour_option_problem());
         return 1;
     }
-    make_fade_maps(&palette, count, settings.target, settings.levels, &settings.nearest);
+    static ShadeTables tables;
+    make_fade_maps(&tables, &palette, count, settings.target, settings.levels, &settings.nearest);
     if (settings.format == ShadeFormat::palette_data)
-        make_blend_table(&palette, count);
-    if (!write_output(&settings, &palette, count))
+        make_blend_table(&tables, &palette, count);
+    if (!write_output(&settings, &tables, &palette, count))
         return 1;
-    return write_judging(&settings, &palette, count) ? 0 : 1;
+    return write_judging(&settings, &tables, &palette, count) ? 0 : 1;
 }

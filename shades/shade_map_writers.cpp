@@ -4,8 +4,6 @@
 
 #include "cheader/c_header.h"
 #include "colour/colour_space.h"
-#include "shades/shade_fades.h"
-
 // Map entries a line of the text file holds, for a file that reads as a table.
 constexpr int entries_per_line = 16;
 
@@ -25,18 +23,19 @@ static char* put_line_end(char* end) {
     return end;
 }
 
-static int write_all(std::FILE* stream, const void* bytes, std::size_t length) {
-    return std::fwrite(bytes, 1, length, stream) == length ? -1 : 0;
+static bool write_all(std::FILE* stream, const void* bytes, std::size_t length) {
+    return std::fwrite(bytes, 1, length, stream) == length;
 }
 
-int write_shade_map_text(std::FILE* stream, const Palette* palette, std::int16_t count, std::int16_t levels) {
+bool write_shade_map_text(std::FILE* stream, const ShadeTables* tables, const Palette* palette, std::int16_t count,
+                          std::int16_t levels) {
     // Room for the longest part written at once: a map of 256 entries, each at most
     // three digits and a separator, with its empty line before it.
     static char text[palette_entries * 5 + 4];
     char* end = put_line_end(put_number(text, count));
     end = put_line_end(put_line_end(put_number(end, levels)));
     if (!write_all(stream, text, static_cast<std::size_t>(end - text)))
-        return 0;
+        return false;
     for (std::int16_t i = 0; i < count; ++i) {
         const PaletteColor colour = palette->colors[i];
         end = put_number(text, colour.red);
@@ -45,38 +44,36 @@ int write_shade_map_text(std::FILE* stream, const Palette* palette, std::int16_t
         *end++ = ' ';
         end = put_line_end(put_number(end, colour.blue));
         if (!write_all(stream, text, static_cast<std::size_t>(end - text)))
-            return 0;
+            return false;
     }
     for (std::int16_t k = 0; k < levels; ++k) {
         end = put_line_end(text);
         for (std::int16_t i = 0; i < count; ++i) {
-            end = put_number(end, fade_maps[k][i]);
+            end = put_number(end, tables->fades[k][i]);
             if ((i + 1) % entries_per_line == 0 || i + 1 == count)
                 end = put_line_end(end);
             else
                 *end++ = ' ';
         }
         if (!write_all(stream, text, static_cast<std::size_t>(end - text)))
-            return 0;
+            return false;
     }
-    return -1;
+    return true;
 }
 
-int write_raw_shade_maps(std::FILE* stream, std::int16_t levels) {
-    return write_all(stream, fade_maps, static_cast<std::size_t>(levels) * palette_entries);
+bool write_raw_shade_maps(std::FILE* stream, const ShadeTables* tables, std::int16_t levels) {
+    return write_all(stream, tables->fades, static_cast<std::size_t>(levels) * palette_entries);
 }
 
-int write_palette_data(std::FILE* stream, const Palette* palette, std::int16_t levels) {
+bool write_palette_data(std::FILE* stream, const ShadeTables* tables, const Palette* palette, std::int16_t levels) {
     const auto count = static_cast<std::uint16_t>(levels);
     const std::uint8_t count_bytes[2] = {static_cast<std::uint8_t>(count & 0xFF), static_cast<std::uint8_t>(count >> 8)};
     return write_all(stream, palette->colors, sizeof(Palette)) && write_all(stream, count_bytes, sizeof count_bytes) &&
-                   write_raw_shade_maps(stream, levels) && write_all(stream, blend_table, sizeof blend_table)
-               ? -1
-               : 0;
+           write_raw_shade_maps(stream, tables, levels) && write_all(stream, tables->blend, sizeof tables->blend);
 }
 
-int write_c_shade_maps(std::FILE* stream, const Palette* palette, std::int16_t count, std::int16_t levels,
-                       const char* array_name, const char* palette_name, const char* options) {
+bool write_c_shade_maps(std::FILE* stream, const ShadeTables* tables, const Palette* palette, std::int16_t count,
+                        std::int16_t levels, const char* array_name, const char* palette_name, const char* options) {
     std::uint8_t colours[palette_entries][3];
     for (int i = 0; i < palette_entries; ++i) {
         colours[i][0] = static_cast<std::uint8_t>(eight_bit_component(palette->colors[i].red));
@@ -88,6 +85,6 @@ int write_c_shade_maps(std::FILE* stream, const Palette* palette, std::int16_t c
                                 " of the way to the target colour; the palette's " + std::to_string(count) +
                                 " colours are followed by black.";
     const CHeader header = {"shademaps", array_name, summary.c_str(), palette_name, options, meaning.c_str(),
-                            &fade_maps[0][0], levels, palette_entries, &colours[0][0], palette_entries};
-    return write_c_header(stream, &header);
+                            &tables->fades[0][0], levels, palette_entries, &colours[0][0], palette_entries};
+    return write_c_header(stream, &header) != 0;
 }

@@ -12,11 +12,13 @@
 #include <cstdio>
 
 #include "mapdata/map_types.h"
+#include "shades/shade_fades.h"
 
-// Each -1 when written, 0 when a write failed (errno tells why).
-int write_shade_map_text(std::FILE* stream, const Palette* palette, std::int16_t count, std::int16_t levels);
-int write_raw_shade_maps(std::FILE* stream, std::int16_t levels);
-int write_palette_data(std::FILE* stream, const Palette* palette, std::int16_t levels);
+// Each true when written, false when a write failed (errno tells why).
+bool write_shade_map_text(std::FILE* stream, const ShadeTables* tables, const Palette* palette, std::int16_t count,
+                          std::int16_t levels);
+bool write_raw_shade_maps(std::FILE* stream, const ShadeTables* tables, std::int16_t levels);
+bool write_palette_data(std::FILE* stream, const ShadeTables* tables, const Palette* palette, std::int16_t levels);
 // `palette_name` and `options` go into the header's comment.
-int write_c_shade_maps(std::FILE* stream, const Palette* palette, std::int16_t count, std::int16_t levels,
-                       const char* array_name, const char* palette_name, const char* options);
+bool write_c_shade_maps(std::FILE* stream, const ShadeTables* tables, const Palette* palette, std::int16_t count,
+                        std::int16_t levels, const char* array_name, const char* palette_name, const char* options);

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "display/display.h"
-#include "display/pc_services.h"
+#include "display/display_viewer.h"
 #include "display/map_data.h"
+#include "display/pc_services.h"
 #include "mapdata/map_problem.h"
 #include "viewer/command_line.h"
 
@@ -81,14 +81,13 @@ void show_blend_table() {
 }
 
 int run_mapview(const ViewerCommand* command) {
-    if (command->shade_map_file != nullptr)
-        shade_map_file_name = command->shade_map_file;
     // Neither may be the trace or the screenshot of the emulated PC.
-    protect_program_file(shade_map_file_name, "the shade map file");
+    protect_program_file(command->shade_map_file != nullptr ? command->shade_map_file : "PALETTE.MAP",
+                         "the shade map file");
     protect_program_file("GLAZEMIX.MAP", "the blend table file");
     if (command->batch)
         run_unattended();
-    init_display();
+    init_display(command->shade_map_file);
     const bool table_shown = command->blend_table && loaded_blend_table.size > 0;
     const std::int16_t entries = command->all_entries ? all_entries : shown_entries;
     // A batch run draws one frame, the picture that a screenshot keeps, and ends.

@@ -111,18 +111,19 @@ Table reference_table(const Palette& palette, int n, const BlendRules& rules) {
 // row `taken_at` on, with the scratch memory taken by another user and scribbled over.
 Table searched_table(const Palette& palette, int n, const BlendRules& rules, int taken_at = -1) {
     Table table(static_cast<std::size_t>(n), std::vector<int>(static_cast<std::size_t>(n)));
-    prepare_blend_search_by(&palette, static_cast<std::int16_t>(n), &rules);
+    NearestSearch search;
+    prepare_blend_search(&search, &palette, static_cast<std::int16_t>(n), &rules);
     std::uint8_t row[256], column[256];
     for (int i = 0; i < n; ++i) {
         if (i == taken_at)
-            std::memset(take_scratch(ScratchUser::table_writer), 0xFF, scratch_size);
-        nearest_of_row_mixes(static_cast<std::int16_t>(i), row);
-        nearest_of_column_mixes(static_cast<std::int16_t>(i), column);
+            std::memset(take_scratch(nullptr), 0xFF, scratch_size);
+        nearest_of_row_mixes(&search, static_cast<std::int16_t>(i), row);
+        nearest_of_column_mixes(&search, static_cast<std::int16_t>(i), column);
         for (int j = 0; j < i; ++j) {
             table[i][j] = row[j];
             table[j][i] = column[j];
         }
-        table[i][i] = nearest_of_own_mix(static_cast<std::int16_t>(i));
+        table[i][i] = nearest_of_own_mix(&search, static_cast<std::int16_t>(i));
     }
     return table;
 }
@@ -253,13 +254,15 @@ TEST_F(BlendRulesOnEveryPath, SingleColoursMatchTheDefinition) {
         if (!use_search_path(path))
             continue;
         for (const NamedRules& named : test_rules(100))
-            for (int count : {1, 17, 100, 256})
+            for (int count : {1, 17, 100, 256}) {
+                NearestSearch search;
+                prepare_nearest_search(&search, &palette, static_cast<std::int16_t>(count), &named.rules.nearest);
                 for (int p = 0; p < 64; ++p) {
                     const PaletteColor colour = probes.colors[p];
-                    ASSERT_EQ(nearest_color_by(&palette, static_cast<std::int16_t>(count), colour, &named.rules.nearest),
-                              reference_nearest(palette, count, colour, named.rules.nearest))
+                    ASSERT_EQ(nearest_of(&search, colour), reference_nearest(palette, count, colour, named.rules.nearest))
                         << named.name << ", path " << path << ", " << count << " colours, probe " << p;
                 }
+            }
     }
 }
 
@@ -270,14 +273,18 @@ TEST(BlendRules, ComponentsAboveTheRangeCountAsItsTop) {
     Palette clamped = palette;
     clamped.colors[3] = {63, 63, 63};
     const PaletteColor colour = {255, 70, 63};
-    EXPECT_EQ(nearest_color_by(&palette, 256, colour, &rules), reference_nearest(clamped, 256, {63, 63, 63}, rules));
+    NearestSearch search;
+    prepare_nearest_search(&search, &palette, 256, &rules);
+    EXPECT_EQ(nearest_of(&search, colour), reference_nearest(clamped, 256, {63, 63, 63}, rules));
 }
 
 TEST(BlendRules, EveryExcludedEntryGivesZero) {
     const Palette palette = random_palette(9, 63);
     NearestRules rules = {metric_lab, {}};
     std::fill(rules.excluded, rules.excluded + 256, true);
-    EXPECT_EQ(nearest_color_by(&palette, 256, {1, 2, 3}, &rules), 0);
+    NearestSearch search;
+    prepare_nearest_search(&search, &palette, 256, &rules);
+    EXPECT_EQ(nearest_of(&search, {1, 2, 3}), 0);
 }
 
 TEST(ColourSpace, LabOfEveryColourIsTheDefinitionsInTenths) {

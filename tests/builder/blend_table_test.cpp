@@ -148,7 +148,7 @@ TEST_F(BlendTableBuild, OutputThatTakesNoHeaderComputesNothing) {
     ScratchDirectory scratch;
     std::FILE* in = stream_holding(source_palette_text(test_colors));
     std::FILE* out = unwritable_stream(scratch);
-    EXPECT_EQ(build_blend_table(in, out), 0);
+    EXPECT_EQ(build_blend_table(in, out, &command), 0);
     EXPECT_EQ(emupc::keyboard_calls(), 0) << "no row was computed";
     EXPECT_EQ(reported_build_problem(), "glazemix: p.map: couldn't write: Bad file descriptor.\n");
     std::fclose(in);

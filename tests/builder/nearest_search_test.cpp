@@ -14,11 +14,6 @@
 
 namespace {
 
-PaletteColor mix_of(PaletteColor a, PaletteColor b) {
-    return {static_cast<std::uint8_t>((a.red + b.red) / 2), static_cast<std::uint8_t>((a.green + b.green) / 2),
-            static_cast<std::uint8_t>((a.blue + b.blue) / 2)};
-}
-
 struct NamedPalette {
     std::string name;
     Palette palette;
@@ -98,13 +93,26 @@ protected:
     void TearDown() override { use_search_path(fastest_search_path()); }
 };
 
+// Rows past the count too: a table of all 256 indexes mixes the entries there, which are
+// never chosen.
+std::vector<int> searched_rows(int count) {
+    std::vector<int> rows;
+    for (int row = 1; row < count; ++row)
+        rows.push_back(row);
+    for (int row : {count, count + 1, 255})
+        if (row > 0 && row < 256 && (rows.empty() || row > rows.back()))
+            rows.push_back(row);
+    return rows;
+}
+
 TEST_P(EverySearchPath, RowMixesMatchThePlainSearch) {
     std::uint8_t results[256];
     for (const NamedPalette& named : test_palettes()) {
         for (int count : boundary_counts) {
-            prepare_blend_search(&named.palette, static_cast<std::int16_t>(count));
-            for (int row = 1; row < count; ++row) {
-                nearest_of_row_mixes(static_cast<std::int16_t>(row), results);
+            NearestSearch search;
+            prepare_blend_search(&search, &named.palette, static_cast<std::int16_t>(count));
+            for (int row : searched_rows(count)) {
+                nearest_of_row_mixes(&search, static_cast<std::int16_t>(row), results);
                 const PaletteColor a = named.palette.colors[row];
                 for (int j = 0; j < row; ++j) {
                     const int expected = plain_nearest(named.palette, count, mix_of(a, named.palette.colors[j]));
@@ -119,9 +127,10 @@ TEST_P(EverySearchPath, SingleColoursMatchThePlainSearch) {
     const std::vector<PaletteColor> colours = probe_colours();
     for (const NamedPalette& named : test_palettes()) {
         for (int count : boundary_counts) {
+            NearestSearch search;
+            prepare_nearest_search(&search, &named.palette, static_cast<std::int16_t>(count), &default_nearest_rules);
             for (const PaletteColor colour : colours) {
-                ASSERT_EQ(nearest_color(&named.palette, static_cast<std::int16_t>(count), colour),
-                          plain_nearest(named.palette, count, colour))
+                ASSERT_EQ(nearest_of(&search, colour), plain_nearest(named.palette, count, colour))
                     << named.name << ", N = " << count << ", colour " << int(colour.red) << " " << int(colour.green)
                     << " " << int(colour.blue);
             }
@@ -133,44 +142,72 @@ TEST_P(EverySearchPath, EveryColourOfTheCube) {
     // The whole 6-bit cube against one tie-rich palette and one random palette.
     const std::vector<NamedPalette> palettes = test_palettes();
     for (const NamedPalette* named : {&palettes[0], &palettes[8]}) {
+        NearestSearch search;
+        prepare_nearest_search(&search, &named->palette, 256, &default_nearest_rules);
         for (int red = 0; red < 64; ++red)
             for (int green = 0; green < 64; ++green)
                 for (int blue = 0; blue < 64; ++blue) {
                     const PaletteColor colour = {static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
                                                  static_cast<std::uint8_t>(blue)};
-                    ASSERT_EQ(nearest_color(&named->palette, 256, colour), plain_nearest(named->palette, 256, colour))
+                    ASSERT_EQ(nearest_of(&search, colour), plain_nearest(named->palette, 256, colour))
                         << named->name << ", colour " << red << " " << green << " " << blue;
                 }
     }
 }
 
-TEST_P(EverySearchPath, APaletteChangedInPlaceIsSearchedAfresh) {
-    Palette palette = random_palette(41, 63);
-    const PaletteColor colour = {10, 20, 30};
-    nearest_color(&palette, 256, colour);
-    palette.colors[100] = colour;
-    EXPECT_EQ(nearest_color(&palette, 256, colour), 100);
-    palette.colors[7] = colour;
-    EXPECT_EQ(nearest_color(&palette, 256, colour), 7);
-    EXPECT_EQ(nearest_color(&palette, 7, colour), plain_nearest(palette, 7, colour));
+// Each search answers for what it was prepared with, however many are held and in
+// whatever order they are used: the two below take the scratch memory from each other
+// all the time.
+TEST_P(EverySearchPath, SearchesHeldAtOnceKeepToTheirOwnPalettes) {
+    Palette first = random_palette(41, 63);
+    const Palette second = random_palette(42, 63);
+    const Palette first_as_prepared = first;
+    NearestSearch searches[2];
+    prepare_blend_search(&searches[0], &first, 256);
+    prepare_blend_search(&searches[1], &second, 200);
+    // Changed after it was prepared: the search keeps to what it was given.
+    first.colors[100] = first.colors[3];
+    const struct {
+        const Palette* palette;
+        int count;
+    } prepared[] = {{&first_as_prepared, 256}, {&second, 200}};
+    std::uint8_t results[256];
+    for (int row = 1; row < 256; row += 7)
+        for (int s = 0; s < 2; ++s) {
+            nearest_of_row_mixes(&searches[s], static_cast<std::int16_t>(row), results);
+            const Palette& palette = *prepared[s].palette;
+            for (int j = 0; j < row; ++j)
+                ASSERT_EQ(results[j], plain_nearest(palette, prepared[s].count, mix_of(palette.colors[row], palette.colors[j])))
+                    << "search " << s << ", row " << row << ", column " << j;
+            const PaletteColor colour = palette.colors[(row * 5) % 256];
+            ASSERT_EQ(nearest_of(&searches[s], colour), plain_nearest(palette, prepared[s].count, colour)) << "search " << s;
+        }
 }
 
 TEST_P(EverySearchPath, CountsOutsideTheTable) {
     const Palette palette = random_palette(51, 63);
     const PaletteColor colour = palette.colors[255];
-    EXPECT_EQ(nearest_color(&palette, 0, colour), 0);
-    EXPECT_EQ(nearest_color(&palette, -5, colour), 0);
+    for (const int count : {0, -5}) {
+        NearestSearch search;
+        prepare_nearest_search(&search, &palette, static_cast<std::int16_t>(count), &default_nearest_rules);
+        EXPECT_EQ(nearest_of(&search, colour), 0) << count;
+        EXPECT_EQ(nearest_color(&palette, static_cast<std::int16_t>(count), colour), 0) << count;
+    }
+    NearestSearch search;
+    prepare_nearest_search(&search, &palette, 1000, &default_nearest_rules);
+    EXPECT_EQ(nearest_of(&search, colour), plain_nearest(palette, 256, colour));
     EXPECT_EQ(nearest_color(&palette, 1000, colour), plain_nearest(palette, 256, colour));
 }
 
 TEST_P(EverySearchPath, ARowWritesItsColumnsAndNothingElse) {
     const Palette palette = random_palette(61, 63);
-    prepare_blend_search(&palette, 256);
+    NearestSearch search;
+    prepare_blend_search(&search, &palette, 256);
     for (int row : {1, 16, 17, 255}) {
         std::vector<std::uint8_t> results(257, 0xAB);
         std::vector<std::uint8_t> again(257, 0xCD);
-        nearest_of_row_mixes(static_cast<std::int16_t>(row), results.data());
-        nearest_of_row_mixes(static_cast<std::int16_t>(row), again.data());
+        nearest_of_row_mixes(&search, static_cast<std::int16_t>(row), results.data());
+        nearest_of_row_mixes(&search, static_cast<std::int16_t>(row), again.data());
         for (int j = 0; j < row; ++j)
             ASSERT_EQ(results[j], again[j]) << "row " << row << ", column " << j << " was not written";
         for (int j = row; j < 257; ++j)
@@ -193,8 +230,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, EverySearchPath, testing::Values(search_plain, s
 
 TEST(SearchPathChoice, TheFastestPathRunsAndIsTheDefault) {
     EXPECT_EQ(current_search_path(), fastest_search_path());
-    EXPECT_EQ(use_search_path(fastest_search_path()), -1);
-    EXPECT_EQ(use_search_path(search_plain), -1);
+    EXPECT_TRUE(use_search_path(fastest_search_path()));
+    EXPECT_TRUE(use_search_path(search_plain));
     EXPECT_EQ(current_search_path(), search_plain);
     use_search_path(fastest_search_path());
 }

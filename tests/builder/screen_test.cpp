@@ -2,7 +2,6 @@
 // and the keystroke that stops it.
 #include <gtest/gtest.h>
 
-#include "builder/builder_options.h"
 #include "builder/run_sequence.h"
 #include "display/display_builder.h"
 #include "emupc/emupc_testing.h"
@@ -21,9 +20,9 @@ protected:
         std::string source = scratch.path("pal.txt"), output = scratch.path("out.map");
         char program[] = "glazemix";
         char* argv[] = {program, source.data(), output.data(), nullptr};
-        EXPECT_EQ(check_arguments(3, argv), -1);
+        EXPECT_EQ(check_arguments(3, argv, &command.options), -1);
         init_display();
-        EXPECT_EQ(run_builder(), 0);
+        EXPECT_EQ(run_builder(&command), 0);
         return file_contents(output);
     }
 };
@@ -116,9 +115,9 @@ TEST_F(BuilderRun, EveryCellOfATableThatIsNotSymmetricIsShownInItsPlace) {
         SCOPED_TRACE(searched_diagonal ? "subtract" : "ratio 25");
         restart_machine();
         if (searched_diagonal)
-            builder_options.rules.mode = blend_subtract;
+            command.options.rules.mode = blend_subtract;
         else
-            builder_options.rules.ratio = 25;
+            command.options.rules.ratio = 25;
         const Table table = table_from_file(run(test_colors), n);
         EXPECT_NE(table[1][2], table[2][1]);
         EXPECT_EQ(differing_pixels(emupc::screen_picture().indexes, expected_picture(table, n)), 0);

@@ -7,7 +7,6 @@
 
 #include "builder/blend_table_builder.h"
 #include "builder/build_problem.h"
-#include "builder/builder_options.h"
 #include "builder/table_formats.h"
 #include "cheader/c_header.h"
 #include "colour/colour_options.h"
@@ -190,13 +189,13 @@ std::string text_file(const std::vector<int>& entries) {
 TEST_F(OptionsBuild, ARatioWeighsTheRowColour) {
     // [0][1]: a quarter of black and three of white, 47: entry 3; [1][0]: 15, nearest
     // 16: entry 2. Every cell computed on its own, the diagonal kept.
-    builder_options.rules.ratio = 25;
+    command.options.rules.ratio = 25;
     EXPECT_EQ(build(four_greys), text_file({0, 3, 2, 3, 2, 1, 2, 3, 0, 3, 2, 3, 2, 1, 2, 3}));
 }
 
 TEST_F(OptionsBuild, OtherBlendsSearchTheDiagonal) {
     // Added to itself, grey 16 gives 32, nearer to 47 (entry 3) than to itself.
-    builder_options.rules.mode = blend_add;
+    command.options.rules.mode = blend_add;
     const Table table = table_from_file(build(four_greys), 4);
     EXPECT_EQ(table[2][2], 3);
     EXPECT_EQ(table[1][1], 1);
@@ -204,7 +203,7 @@ TEST_F(OptionsBuild, OtherBlendsSearchTheDiagonal) {
 }
 
 TEST_F(OptionsBuild, ExcludedEntriesAreNeverChosenButKeepTheirDiagonal) {
-    ASSERT_EQ(read_exclusion_value("2-3", &builder_options.rules.nearest), -1);
+    ASSERT_EQ(read_exclusion_value("2-3", &command.options.rules.nearest), -1);
     const Table table = table_from_file(build(four_greys), 4);
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
@@ -212,10 +211,10 @@ TEST_F(OptionsBuild, ExcludedEntriesAreNeverChosenButKeepTheirDiagonal) {
 }
 
 TEST_F(OptionsBuild, RawFormatWritesTheTableAtTheEnd) {
-    builder_options.format = OutputFormat::raw;
-    builder_options.rules.ratio = 25;
+    command.options.format = OutputFormat::raw;
+    command.options.rules.ratio = 25;
     EXPECT_EQ(build(four_greys), std::string("\0\3\2\3\2\1\2\3\0\3\2\3\2\1\2\3", 16));
-    EXPECT_EQ(build_left_output_unwritten(), 0);
+    EXPECT_FALSE(build_left_output_unwritten());
 }
 
 TEST_F(OptionsBuild, AStoppedBuildWritesNothingInTheOtherFormats) {
@@ -223,13 +222,13 @@ TEST_F(OptionsBuild, AStoppedBuildWritesNothingInTheOtherFormats) {
         SCOPED_TRACE(static_cast<int>(format));
         restart_machine();
         init_display();
-        builder_options.format = format;
+        command.options.format = format;
         emupc::queue_key('x');
         int result = 0;
         const std::string bytes = build(four_greys, &result);
         EXPECT_EQ(result, -1);
         EXPECT_EQ(bytes, format == OutputFormat::text ? "4\r\n\r\n" : "");
-        EXPECT_EQ(build_left_output_unwritten(), format == OutputFormat::text ? 0 : -1);
+        EXPECT_EQ(build_left_output_unwritten(), format != OutputFormat::text);
         EXPECT_EQ(emupc::queued_keys(), 1u);
     }
 }
@@ -249,10 +248,10 @@ TEST_F(OptionsBuild, OptionsThatDoNotFitThePaletteComputeNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        builder_options = default_builder_options;
-        builder_options.format = c.format;
+        command.options = default_builder_options;
+        command.options.format = c.format;
         if (c.exclude != nullptr) {
-            ASSERT_EQ(read_exclusion_value(c.exclude, &builder_options.rules.nearest), -1);
+            ASSERT_EQ(read_exclusion_value(c.exclude, &command.options.rules.nearest), -1);
         }
         emupc::start_recording();
         int result = -1;
@@ -263,8 +262,8 @@ TEST_F(OptionsBuild, OptionsThatDoNotFitThePaletteComputeNothing) {
         EXPECT_EQ(reported_build_problem(), c.message);
     }
     // No colour, no choice to make: an exclusion is no problem then.
-    builder_options = default_builder_options;
-    ASSERT_EQ(read_exclusion_value("0", &builder_options.rules.nearest), -1);
+    command.options = default_builder_options;
+    ASSERT_EQ(read_exclusion_value("0", &command.options.rules.nearest), -1);
     EXPECT_EQ(build("0\n"), "0\r\n\r\n\r\n\r\n");
 }
 

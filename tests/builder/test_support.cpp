@@ -4,7 +4,6 @@
 
 #include "builder/blend_table_builder.h"
 #include "builder/build_problem.h"
-#include "builder/builder_options.h"
 #include "display/display_builder.h"
 #include "emupc/emupc_testing.h"
 
@@ -52,11 +51,9 @@ void expect_blend_table(const Palette& palette, int n, const Table& table) {
 void BuilderTest::SetUp() {
     emupc::reset();
     display_geometry = DisplayGeometry{};
-    builder_options = default_builder_options;
 }
 
 void BuilderTest::TearDown() {
-    builder_options = default_builder_options;
     // The display layer never releases its frame buffer; each test's init_display makes one.
     std::free(display_geometry.frame_buffer);
     display_geometry = DisplayGeometry{};
@@ -76,7 +73,7 @@ void BlendTableBuild::SetUp() {
 std::string BlendTableBuild::build(const std::string& source, int* result) {
     std::FILE* in = stream_holding(source);
     std::FILE* out = std::tmpfile();
-    const int built = build_blend_table(in, out);
+    const int built = build_blend_table(in, out, &command);
     if (result != nullptr)
         *result = built;
     const std::string written = stream_contents(out);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/builder_options.h"
 #include "display/display.h"
 #include "tests/support/files.h"
 #include "tests/support/palette_fixtures.h"
@@ -23,7 +24,7 @@ std::string stream_contents(std::FILE* stream);
 void expect_blend_table(const Palette& palette, int n, const Table& table);
 
 // Starts every test from a powered-on PC, a display layer as at program start and the
-// default options, and leaves the default options behind.
+// default options for its runs.
 class BuilderTest : public testing::Test {
 protected:
     void SetUp() override;
@@ -31,13 +32,16 @@ protected:
     // The PC powered on and the display layer as at program start once more, for another
     // run in the same test; the options stay as they are.
     void restart_machine();
+
+    BuilderCommand command;
 };
 
 // One build in-process on streams, the display layer initialised first as glazemix does.
 class BlendTableBuild : public BuilderTest {
 protected:
     void SetUp() override;
-    // Builds from a stream holding `source`; what the build wrote, its result in *result.
+    // Builds from a stream holding `source` by the test's options; what the build wrote,
+    // its result in *result.
     std::string build(const std::string& source, int* result = nullptr);
 };
 

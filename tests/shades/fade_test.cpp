@@ -23,8 +23,10 @@ void PrintTo(const FadeCase& c, std::ostream* out) {
     *out << c.name;
 }
 
+ShadeTables tables;
+
 std::vector<int> made_map(int level) {
-    return std::vector<int>(fade_maps[level], fade_maps[level] + palette_entries);
+    return std::vector<int>(tables.fades[level], tables.fades[level] + palette_entries);
 }
 
 class FadeTest : public testing::TestWithParam<FadeCase> {};
@@ -34,7 +36,7 @@ TEST_P(FadeTest, EveryEntryIsTheNearestColourToItsFadedColour) {
     const Palette palette = dac_palette(asymmetric_colors);
     const int count = static_cast<int>(asymmetric_colors.size());
 
-    make_fade_maps(&palette, static_cast<std::int16_t>(count), c.target, static_cast<std::int16_t>(c.levels),
+    make_fade_maps(&tables, &palette, static_cast<std::int16_t>(count), c.target, static_cast<std::int16_t>(c.levels),
                    &default_nearest_rules);
 
     for (int k = 0; k < c.levels; ++k)
@@ -52,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Fades, FadeTest,
 TEST(FadeMaps, MapZeroIsThePaletteItselfWithTheLowestIndexOfARepeatedColour) {
     const Palette palette = dac_palette(asymmetric_colors);
 
-    make_fade_maps(&palette, 7, PaletteColor{63, 63, 63}, 4, &default_nearest_rules);
+    make_fade_maps(&tables, &palette, 7, PaletteColor{63, 63, 63}, 4, &default_nearest_rules);
 
     const std::vector<int> first = made_map(0);
     EXPECT_EQ(std::vector<int>(first.begin(), first.begin() + 7), (std::vector<int>{0, 1, 2, 3, 4, 1, 6}));
@@ -70,7 +72,7 @@ TEST(FadeMaps, ExamplePaletteFadesAsThePlainComputationSays) {
     ASSERT_EQ(read_source_palette(&palette, file), 256);
     std::fclose(file);
 
-    make_fade_maps(&palette, 256, PaletteColor{0, 0, 0}, 32, &default_nearest_rules);
+    make_fade_maps(&tables, &palette, 256, PaletteColor{0, 0, 0}, 32, &default_nearest_rules);
 
     for (int k = 0; k < 32; ++k)
         ASSERT_EQ(made_map(k), plain_fade_map(palette, 256, {0, 0, 0}, k, 32)) << "map " << k;
@@ -87,12 +89,12 @@ TEST(FadeMaps, ExcludedIndexesAreNeverChosen) {
     Palette searched = palette;
     searched.colors[1] = searched.colors[4] = PaletteColor{255, 255, 255};
 
-    make_fade_maps(&palette, 7, PaletteColor{0, 0, 0}, 8, &rules);
+    make_fade_maps(&tables, &palette, 7, PaletteColor{0, 0, 0}, 8, &rules);
 
-    EXPECT_EQ(fade_maps[0][5], 5);
+    EXPECT_EQ(tables.fades[0][5], 5);
     for (int k = 0; k < 8; ++k)
         for (int i = 0; i < palette_entries; ++i)
-            ASSERT_EQ(fade_maps[k][i], plain_nearest(searched, 7, faded_color(palette.colors[i], {0, 0, 0},
+            ASSERT_EQ(tables.fades[k][i], plain_nearest(searched, 7, faded_color(palette.colors[i], {0, 0, 0},
                                                                               static_cast<std::int16_t>(k), 8)))
                 << "map " << k << ", entry " << i;
 }
@@ -104,13 +106,14 @@ TEST(FadeMaps, TheMetricIsTheSearchs) {
     NearestRules rules = default_nearest_rules;
     rules.metric = metric_lab;
 
-    make_fade_maps(&palette, 7, PaletteColor{32, 36, 40}, 5, &rules);
+    make_fade_maps(&tables, &palette, 7, PaletteColor{32, 36, 40}, 5, &rules);
 
+    NearestSearch search;
+    prepare_nearest_search(&search, &palette, 7, &rules);
     for (int k = 0; k < 5; ++k)
         for (int i = 0; i < 7; ++i)
-            ASSERT_EQ(fade_maps[k][i], nearest_color_by(&palette, 7, faded_color(palette.colors[i], {32, 36, 40},
-                                                                                   static_cast<std::int16_t>(k), 5),
-                                                        &rules))
+            ASSERT_EQ(tables.fades[k][i],
+                      nearest_of(&search, faded_color(palette.colors[i], {32, 36, 40}, static_cast<std::int16_t>(k), 5)))
                 << "map " << k << ", entry " << i;
 }
 

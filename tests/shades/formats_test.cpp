@@ -108,11 +108,7 @@ TEST_F(FormatsTest, TextReadsBackThroughMapviewsLoader) {
     ASSERT_EQ(run_shademaps({"--levels=6", "--to=8090a0", palette, path("maps.txt")}).status, 0);
 
     emupc::reset();
-    const std::string maps_path = path("maps.txt");
-    const char* previous_name = shade_map_file_name;
-    shade_map_file_name = maps_path.c_str();
-    EXPECT_EQ(load_shade_maps(), -1);
-    shade_map_file_name = previous_name;
+    EXPECT_EQ(load_shade_maps(path("maps.txt").c_str()), -1);
 
     const Palette expected_palette = dac_palette(colors);
     EXPECT_EQ(loaded_shade_maps.color_count, count);

@@ -159,7 +159,7 @@ protected:
 };
 
 TEST_P(BrokenMapFilesTest, LoadKeepsWhatIsUsableAndTellsWhy) {
-    load_shade_maps();
+    load_shade_maps(nullptr);
 
     EXPECT_EQ(loaded_shade_maps.color_count, GetParam().loaded.color_count);
     EXPECT_EQ(loaded_shade_maps.map_count, GetParam().loaded.map_count);

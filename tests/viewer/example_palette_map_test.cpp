@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "display/display.h"
+#include "display/display_viewer.h"
 #include "display/map_data.h"
 #include "viewer_test_support.h"
 
@@ -26,7 +26,7 @@ TEST_F(ExamplePaletteMapTest, HoldsTheExamplePaletteAndFadesItToBlack) {
     const std::string examples = EXAMPLES_DIRECTORY;
     std::filesystem::copy_file(examples + "/PALETTE.MAP", "PALETTE.MAP");
 
-    ASSERT_EQ(load_shade_maps(), -1);
+    ASSERT_EQ(load_shade_maps(nullptr), -1);
 
     const ShadeMapSet& set = loaded_shade_maps;
     ASSERT_EQ(set.color_count, 256);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "display/display.h"
+#include "display/display_viewer.h"
 #include "display/map_data.h"
 #include "emupc/emupc_testing.h"
 #include "viewer/shade_map_viewer.h"
@@ -58,7 +58,7 @@ TEST_F(FrameTest, OneMapIsTheTopRowByLowBytesAndTheRestIsColourZero) {
     for (int j = 250; j < 256; ++j)
         map[j] = 99;  // never drawn
     write_file("PALETTE.MAP", to_text(file));
-    init_display();
+    init_display(nullptr);
     clear_frame(0x77);  // a frame starts from colour 0, whatever the buffer held
 
     EXPECT_EQ(draw_shade_maps(), -1);
@@ -77,7 +77,7 @@ TEST_F(FrameTest, OneMapIsTheTopRowByLowBytesAndTheRestIsColourZero) {
 TEST_F(FrameTest, TwoHundredFiftyMapsShowTheFirstTwoHundred) {
     const ShadeMapFile file = many_colored_file(256, 250);
     write_file("PALETTE.MAP", to_text(file));
-    init_display();
+    init_display(nullptr);
 
     EXPECT_EQ(draw_shade_maps(), -1);
 
@@ -90,7 +90,7 @@ TEST_F(FrameTest, AllEntriesShowEveryEntryOfEveryMap) {
     for (int j = 250; j < 256; ++j)
         file.maps[4][static_cast<std::size_t>(j)] = 300 + j;  // low bytes 38-43
     write_file("PALETTE.MAP", to_text(file));
-    init_display();
+    init_display(nullptr);
 
     EXPECT_EQ(draw_shade_maps(all_entries), -1);
 
@@ -108,7 +108,7 @@ TEST_F(FrameTest, BlendTablePageShowsItsRowsFromTheTop) {
     for (const auto& page : pages) {
         SCOPED_TRACE(testing::Message() << page.n << " from row " << page.first_row);
         write_blend_table(page.n);
-        init_display();
+        init_display(nullptr);
         clear_frame(0x77);
 
         EXPECT_EQ(draw_blend_table(page.first_row), -1);
@@ -138,7 +138,7 @@ TEST_P(PagingTest, PageKeysMoveByTwoHundredRowsWithinTheTable) {
     const PagingCase& c = GetParam();
     write_file("PALETTE.MAP", to_text(many_colored_file(16, 3)));
     write_blend_table(c.n);
-    init_display();
+    init_display(nullptr);
     std::string why;
     ASSERT_TRUE(emupc::set_key_script(c.keys, &why)) << why;
 
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FrameTest, KeystrokeWaitingDrawsNothingAndStaysQueued) {
     write_file("PALETTE.MAP", to_text(many_colored_file(16, 3)));
-    init_display();
+    init_display(nullptr);
     emupc::queue_key('q');
 
     EXPECT_EQ(draw_shade_maps(), 0);
@@ -188,7 +188,7 @@ class PlotFrameTest : public FrameTest, public testing::WithParamInterface<PlotC
 
 TEST_P(PlotFrameTest, BoundsOnlyTheLinearPlace) {
     const PlotCase& c = GetParam();
-    init_display();
+    init_display(nullptr);
     clear_frame(0);
 
     EXPECT_EQ(plot_frame(c.x, c.y, 0x5A), c.result);
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Places, PlotFrameTest,
 class ClearFrameTest : public FrameTest, public testing::WithParamInterface<int> {};
 
 TEST_P(ClearFrameTest, FillsEveryByteWithTheLowEightBits) {
-    init_display();
+    init_display(nullptr);
     clear_frame(0x12);
 
     EXPECT_EQ(clear_frame(GetParam()), -1);

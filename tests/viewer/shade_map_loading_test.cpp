@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "display/display.h"
+#include "display/display_viewer.h"
 #include "display/pc_services.h"
 #include "display/vga_ports.h"
 #include "emupc/emupc_testing.h"
@@ -129,7 +129,7 @@ TEST_P(ShadeMapFileTest, LoadsMapsUploadsPaletteThenLoadsBlendTable) {
     bios_set_video_mode(mode_13h);
     emupc::start_recording();
 
-    EXPECT_EQ(load_shade_maps(), -1);
+    EXPECT_EQ(load_shade_maps(nullptr), -1);
 
     emupc::stop_recording();
     EXPECT_EQ(loaded_shade_maps.color_count, c.color_count);
@@ -173,7 +173,7 @@ TEST_F(ShadeMapLoadingTest, MissingFileLoadsNothingAndLeavesTheBlendTableUnopene
     emupc::start_recording();
     testing::internal::CaptureStderr();
 
-    EXPECT_EQ(init_display(), 0);
+    EXPECT_EQ(init_display(nullptr), 0);
 
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "nothing is told while the graphics mode is up";
     emupc::stop_recording();
@@ -196,7 +196,7 @@ TEST_F(ShadeMapLoadingTest, MissingFileLoadsNothingAndLeavesTheBlendTableUnopene
 TEST_F(ShadeMapLoadingTest, MissingBlendTableStillLoadsTheMaps) {
     write_file("PALETTE.MAP", to_text(many_colored_file(5, 4)));
 
-    EXPECT_EQ(load_shade_maps(), -1);
+    EXPECT_EQ(load_shade_maps(nullptr), -1);
 
     EXPECT_EQ(loaded_shade_maps.map_count, 4);
     EXPECT_NE(loaded_shade_maps.maps, nullptr);
@@ -217,7 +217,7 @@ TEST_P(RefusedFileTest, IsTreatedAsMissingAndReportedOnOneLine) {
     bios_set_video_mode(mode_13h);
     emupc::start_recording();
 
-    EXPECT_EQ(load_shade_maps(), 0);
+    EXPECT_EQ(load_shade_maps(nullptr), 0);
 
     emupc::stop_recording();
     expect_nothing_loaded();
@@ -234,7 +234,7 @@ TEST_F(ShadeMapLoadingTest, ShortFilesLoadWhatTheyHoldAndAreReportedOncePerFile)
     write_file("PALETTE.MAP", "2 2\n1 2 3\n4 5\n");
     write_file("GLAZEMIX.MAP", "3\r\n\r\n");  // the header a stopped build leaves
 
-    EXPECT_EQ(load_shade_maps(), -1);
+    EXPECT_EQ(load_shade_maps(nullptr), -1);
 
     std::vector<std::uint8_t> palette = {1, 2, 3, 4, 5, 0};
     palette.resize(sizeof(Palette), 0);

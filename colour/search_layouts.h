@@ -1,0 +1,44 @@
+// The prepared palette as the search's kernels read it: laid out for vector loads.
+#pragma once
+
+#include <cstdint>
+
+#include "colour/colour_space.h"
+#include "mapdata/map_types.h"
+
+// The searched entries one component to a plane, so that one load fetches the same
+// component of 16 or 32 neighbouring entries. Places from `count` to 255, and excluded
+// entries, hold 255 in every plane: at least 192 away from any 6-bit colour in each
+// component, their distance saturates at 255 and never beats a real entry's (at most
+// 3 x 63 = 189).
+struct SearchPlanes {
+    alignas(32) std::uint8_t red[palette_entries];
+    alignas(32) std::uint8_t green[palette_entries];
+    alignas(32) std::uint8_t blue[palette_entries];
+    alignas(32) std::uint8_t index[palette_entries];  // 0, 1, ..., 255: an entry's own number
+    std::int16_t count;                               // entries searched, 1 to 256
+};
+
+// The entries searched by a squared-difference metric, as points of three 16-bit
+// coordinates, in blocks of point_block sorted by their first coordinate x: the first
+// two coordinates of each point side by side in `pairs`, the third beside a 0 in
+// `thirds`, so that one multiply-add of the differences gives a sum of two squares. The
+// key of a point is its squared distance x 256 OR its index_key: the entry's index, or
+// all ones for the places that fill the last block, which so never win. Coordinates
+// differ by less than 2^12 and squared distances stay below 2^24 (colour_space.h).
+constexpr int point_block = 32;
+// Every x a point can have: L*, a* and b* in tenths lie in -1100 to 1000, RGB in 0-63.
+constexpr int point_x_span = 2112;
+struct SearchPoints {
+    alignas(32) std::int16_t pairs[2 * palette_entries];
+    alignas(32) std::int16_t thirds[2 * palette_entries];
+    alignas(32) std::uint32_t index_keys[palette_entries];
+    // The smallest and largest x of each block's points.
+    std::int16_t lowest_x[palette_entries / point_block];
+    std::int16_t highest_x[palette_entries / point_block];
+    std::int16_t blocks;  // 1 to 8
+    // For each x from first_x to first_x + point_x_span - 1, the first block whose
+    // highest x is not below it (the last block beyond them all).
+    std::int16_t first_x;
+    std::uint8_t start_block[point_x_span];
+};
