@@ -121,6 +121,7 @@ static bool take_option(const CommandLine* line, ShadeSettings* settings) {
         settings->picture_name = line->value;
         return true;
     case option_to:
+        settings->target_given = line->value;
         return read_target(line->value, &settings->target) ||
                tell_option_problem(line, "'%s' is not a colour RRGGBB of six hex digits", line->value);
     case option_name:
@@ -138,7 +139,7 @@ static bool take_option(const CommandLine* line, ShadeSettings* settings) {
 }
 
 bool read_shademaps_command_line(int argc, char** argv, ShadeSettings* settings, int* exit_status) {
-    *settings = ShadeSettings{default_levels, PaletteColor{0, 0, 0}, ShadeFormat::text, nullptr,
+    *settings = ShadeSettings{default_levels, PaletteColor{0, 0, 0}, nullptr, ShadeFormat::text, nullptr,
                               default_output_name, default_palette_read_options, default_nearest_rules, nullptr, nullptr,
                               nullptr,     {}};
     *exit_status = 1;

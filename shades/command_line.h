@@ -17,6 +17,7 @@ enum class ShadeFormat { text, raw, palette_data, c };
 struct ShadeSettings {
     std::int16_t levels;      // maps to make, 1 to largest_level_count
     PaletteColor target;      // what the maps fade to, in DAC units
+    const char* target_given; // the colour as --to named it; nullptr when it did not
     ShadeFormat format;
     const char* palette_name;
     const char* output_name;

@@ -1,12 +1,15 @@
 #include "shades/run_sequence.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "cheader/c_header.h"
+#include "colour/colour_difference.h"
 #include "colour/colour_options.h"
+#include "colour/colour_space.h"
 #include "colour/colour_space.h"
 #include "files/output_file.h"
 #include "judging/judging_outputs.h"
@@ -89,6 +92,39 @@ static bool write_output(const ShadeSettings* settings, const ShadeTables* table
     return written;
 }
 
+// How far, in CIEDE2000, the colour --to names may lie from the nearest colour the maps
+// may choose before the last maps, which fade towards it, cannot show it.
+constexpr double farthest_reachable_target = 10.0;
+
+// A target that no colour the maps may choose comes near is told in one line, with the
+// nearest colour and its distance: the fog the maps fade to is not the one asked for.
+static void tell_unreachable_target(const ShadeSettings* settings, const Palette* palette, std::int16_t count) {
+    if (settings->target_given == nullptr)
+        return;
+    const LabColour target = lab_colour(settings->target);
+    int nearest = -1;
+    double distance = 0;
+    for (int i = 0; i < count; ++i) {
+        if (settings->nearest.excluded[i])
+            continue;
+        const double difference = ciede2000(target, lab_colour(palette->colors[i]));
+        if (nearest < 0 || difference < distance) {
+            nearest = i;
+            distance = difference;
+        }
+    }
+    // Compared as told, to a tenth, so that the line never says 10.0.
+    distance = std::round(distance * 10) / 10;
+    if (nearest < 0 || distance <= farthest_reachable_target)
+        return;
+    const PaletteColor c = palette->colors[nearest];
+    std::fprintf(stderr,
+                 "shademaps: --to: %s is farther than CIEDE2000 %g from every colour the maps may choose; the nearest "
+                 "is colour %d, #%02x%02x%02x, at %.1f.\n",
+                 settings->target_given, farthest_reachable_target, nearest, eight_bit_component(c.red),
+                 eight_bit_component(c.green), eight_bit_component(c.blue), distance);
+}
+
 // The report and picture asked for, of the maps just made.
 static bool write_judging(const ShadeSettings* settings, const ShadeTables* tables, const Palette* palette,
                           std::int16_t count) {
@@ -132,6 +168,7 @@ int shademaps_main(int argc, char** argv) {
                      colour_option_problem());
         return 1;
     }
+    tell_unreachable_target(&settings, &palette, count);
     static ShadeTables tables;
     make_fade_maps(&tables, &palette, count, settings.target, settings.levels, &settings.nearest);
     if (settings.format == ShadeFormat::palette_data)

@@ -173,6 +173,36 @@ TEST_F(CommandLineTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(version.err, "");
 }
 
+// A fog colour that no colour the maps may choose comes within CIEDE2000 10 of is told
+// in one line, the nearest colour and its distance with it; the maps are made all the same.
+TEST_F(CommandLineTest, AFogColourThePaletteCannotReachIsTold) {
+    const std::string palette = write_palette({{255, 255, 255}, {200, 40, 40}, {128, 128, 128}});
+    const struct {
+        std::vector<std::string> options;
+        std::string errors;
+    } cases[] = {
+        // Figures of an independent CIEDE2000 (Sharma, Wu and Dalal's formulas) on the
+        // colours as the DAC shows them.
+        {{"--to=405060"}, "shademaps: --to: 405060 is farther than CIEDE2000 10 from every colour the maps may "
+                          "choose; the nearest is colour 2, #828282, at 21.4.\n"},
+        {{"--to=708090"}, ""},  // 9.04 from the grey
+        {{"--to=8090A0"}, ""},  // 10.045: within 10 to a tenth
+        {{"--to=#C83028"}, ""},
+        {{"--to=C83028", "--exclude=1"}, "shademaps: --to: C83028 is farther than CIEDE2000 10 from every colour the "
+                                         "maps may choose; the nearest is colour 2, #828282, at 29.1.\n"},
+        // Black is the target of every run without --to, and no fog asked for.
+        {{}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"--levels=4", palette, path("out.map")});
+        const Outcome run = run_shademaps(arguments);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, c.errors);
+        EXPECT_TRUE(file_contents(path("out.map")).starts_with("3\r\n4\r\n"));
+    }
+}
+
 // The palette is read by glazemix's reader, with its options and its warnings.
 TEST_F(CommandLineTest, PaletteOptionsAndWarningsAreGlazemixs) {
     std::string raw(2 * 768, '\0');
