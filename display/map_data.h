@@ -1,6 +1,6 @@
 // The map data the display layer holds: the palette with shade maps read from
-// "PALETTE.MAP" and the blend table read from "GLAZEMIX.MAP", from their load until
-// release_map_data.
+// "PALETTE.MAP" and the blend table read from "GLAZEMIX.MAP" (mapdata/map_files.h), from
+// their load until release_map_data.
 #pragma once
 
 #include "mapdata/map_types.h"

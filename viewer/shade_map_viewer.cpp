@@ -7,6 +7,7 @@
 #include "display/display_viewer.h"
 #include "display/map_data.h"
 #include "display/pc_services.h"
+#include "mapdata/map_files.h"
 #include "mapdata/map_problem.h"
 #include "viewer/command_line.h"
 
@@ -82,9 +83,9 @@ void show_blend_table() {
 
 int run_mapview(const ViewerCommand* command) {
     // Neither may be the trace or the screenshot of the emulated PC.
-    protect_program_file(command->shade_map_file != nullptr ? command->shade_map_file : "PALETTE.MAP",
+    protect_program_file(command->shade_map_file != nullptr ? command->shade_map_file : default_shade_map_file_name,
                          "the shade map file");
-    protect_program_file("GLAZEMIX.MAP", "the blend table file");
+    protect_program_file(blend_table_file_name, "the blend table file");
     if (command->batch)
         run_unattended();
     init_display(command->shade_map_file);

@@ -1,5 +1,5 @@
 // What each format holds, byte for byte: the text file mapview reads (and reads back,
-// through its own loader), the raw maps, and the palette data file field by field, its
+// through its own reader), the raw maps, and the palette data file field by field, its
 // blend table against the one glazemix writes for the same palette.
 #include <gtest/gtest.h>
 
@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "display/map_data.h"
-#include "emupc/emupc_testing.h"
+#include "mapdata/map_files.h"
 #include "mapdata/map_problem.h"
 #include "shades_test_support.h"
 
@@ -98,7 +97,7 @@ TEST_F(FormatsTest, CHeaderHoldsTheMapsAndThePalette) {
     EXPECT_EQ(numbers_of_array(text, "fog_maps_palette[256][3] = {"), colours);
 }
 
-TEST_F(FormatsTest, TextReadsBackThroughMapviewsLoader) {
+TEST_F(FormatsTest, TextReadsBackThroughMapviewsReader) {
     // Seventeen colours: a map's entries run over two lines.
     std::vector<Color8> colors = asymmetric_colors;
     for (int i = 0; i < 10; ++i)
@@ -107,23 +106,23 @@ TEST_F(FormatsTest, TextReadsBackThroughMapviewsLoader) {
     const std::string palette = write_palette(colors);
     ASSERT_EQ(run_shademaps({"--levels=6", "--to=8090a0", palette, path("maps.txt")}).status, 0);
 
-    emupc::reset();
-    EXPECT_EQ(load_shade_maps(path("maps.txt").c_str()), -1);
+    ShadeMapSet maps{};
+    EXPECT_TRUE(read_shade_map_file(path("maps.txt").c_str(), &maps));
 
     const Palette expected_palette = dac_palette(colors);
-    EXPECT_EQ(loaded_shade_maps.color_count, count);
-    ASSERT_EQ(loaded_shade_maps.map_count, 6);
-    EXPECT_EQ(std::memcmp(&loaded_shade_maps.palette, &expected_palette, sizeof(Palette)), 0);
+    EXPECT_EQ(maps.color_count, count);
+    ASSERT_EQ(maps.map_count, 6);
+    EXPECT_EQ(std::memcmp(&maps.palette, &expected_palette, sizeof(Palette)), 0);
     for (int k = 0; k < 6; ++k) {
         std::vector<int> expected = plain_fade_map(expected_palette, count, {32, 36, 40}, k, 6);
         // The file holds the entries of the colours; the loader leaves the rest 0.
         std::fill(expected.begin() + count, expected.end(), 0);
-        EXPECT_EQ(std::vector<int>(loaded_shade_maps.maps[k], loaded_shade_maps.maps[k] + 256), expected) << "map " << k;
+        EXPECT_EQ(std::vector<int>(maps.maps[k], maps.maps[k] + 256), expected) << "map " << k;
     }
     testing::internal::CaptureStderr();
     report_map_problems();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    release_map_data();
+    release_shade_maps(&maps);
 }
 
 TEST_F(FormatsTest, RawIsTheMapsOf256BytesWithTheShortPalettePadded) {

@@ -1,22 +1,14 @@
-// Loading the map files into the display layer's map data, and releasing it. The files'
-// formats are read by mapdata/; what is loaded here goes to the DAC and to the viewer.
+#include "mapdata/map_files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "display/display.h"
-#include "display/map_data.h"
 #include "mapdata/blend_table_reader.h"
 #include "mapdata/map_problem.h"
 #include "mapdata/shade_map_reader.h"
-
-BlendTable loaded_blend_table;
-ShadeMapSet loaded_shade_maps;
-
-static const char blend_table_file_name[] = "GLAZEMIX.MAP";
-static const char default_shade_map_file_name[] = "PALETTE.MAP";
 
 static const char* kind_of_file(mode_t mode) {
     if (S_ISDIR(mode))
@@ -49,36 +41,27 @@ static std::FILE* open_map_file(const char* name) {
     return file;
 }
 
-int load_blend_table() {
-    loaded_blend_table = BlendTable{nullptr, 0};
+bool read_blend_table_file(BlendTable* table) {
+    *table = BlendTable{nullptr, 0};
     std::FILE* file = open_map_file(blend_table_file_name);
     if (file == nullptr)
-        return 0;
-    read_blend_table(file, blend_table_file_name, &loaded_blend_table);
+        return false;
+    read_blend_table(file, blend_table_file_name, table);
     std::fclose(file);
-    return -1;
+    return true;
 }
 
-int load_shade_maps(const char* file_name) {
+bool read_shade_map_file(const char* file_name, ShadeMapSet* set) {
     const char* name = file_name != nullptr ? file_name : default_shade_map_file_name;
     std::FILE* file = open_map_file(name);
     if (file == nullptr) {
         note_unopened_map_file(name, file_name == nullptr);
-        loaded_shade_maps.color_count = 0;
-        loaded_shade_maps.map_count = 0;
-        loaded_shade_maps.maps = nullptr;
-        return 0;
+        set->color_count = 0;
+        set->map_count = 0;
+        set->maps = nullptr;
+        return false;
     }
-    const int usable = read_shade_maps(file, name, &loaded_shade_maps);
+    const int usable = read_shade_maps(file, name, set);
     std::fclose(file);
-    if (!usable)
-        return 0;
-    upload_palette(&loaded_shade_maps.palette);
-    load_blend_table();
-    return -1;
-}
-
-void release_map_data() {
-    release_blend_table(&loaded_blend_table);
-    release_shade_maps(&loaded_shade_maps);
+    return usable != 0;
 }
