@@ -123,7 +123,7 @@ TEST_F(GlazemixProcess, HelpAndVersionGoToStandardOutput) {
     EXPECT_TRUE(help.output.starts_with(usage_text)) << help.output;
     for (const char* listed : {"--version", "--palette=K", "--six-bit", "GIF", "Paint.NET", "palette data file",
                                "--format=FORMAT", "text", "raw", "png", "--blend=MODE", "subtract", "screen", "--ratio=P",
-                               "--linear", "--exclude=LIST", "--metric=METRIC", "lab"})
+                               "--linear", "--exclude=LIST", "--metric=METRIC", "lab", "--batch", "--name=NAME"})
         EXPECT_NE(help.output.find(listed), std::string::npos) << listed;
     EXPECT_EQ(help.errors, "");
     const ChildEnd version = run({"--version", "pal.txt", "out.map"});
