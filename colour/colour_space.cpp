@@ -1,8 +1,9 @@
 #include "colour/colour_space.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 double srgb_decode(double encoded) {
     return encoded <= 0.04045 ? encoded / 12.92 : std::pow((encoded + 0.055) / 1.055, 2.4);
@@ -55,7 +56,8 @@ static double cube_root(double t) {
         return std::cbrt(t);
     if (!root_slots_filled)
         fill_root_slots();
-    const auto bits = std::bit_cast<std::uint64_t>(t);
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &t, sizeof bits);
     const RootSlot& slot =
         root_slots_table[(bits >> (52 - root_slot_bits)) - (std::uint64_t{root_first_exponent} << root_slot_bits)];
     const double u = t - slot.start;

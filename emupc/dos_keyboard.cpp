@@ -17,8 +17,6 @@
 // - Headless with the terminal as the keyboard and stderr a terminal, a program
 //   that waits for a key (read_key's wait, or a second of polling with a picture
 //   that stays the same) is told once on stderr that its screen is not shown.
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,7 +65,7 @@ std::uint8_t queue_pop() {
 }
 
 struct ScriptKey {
-    long call;  // enters the queue just before this call of key_pending / read_key
+    std::int64_t call;  // enters the queue just before this call of key_pending / read_key
     std::uint8_t code;
 };
 constinit std::vector<ScriptKey> script{};
@@ -100,9 +98,6 @@ constexpr std::uint32_t window_ring_size = 64;
 constinit std::array<std::uint8_t, window_ring_size> window_ring{};
 constinit std::atomic<std::uint32_t> window_written{0};
 constinit std::atomic<std::uint32_t> window_read{0};
-// Written by the window's thread after each key press, so that a program asleep in
-// a wait wakes up: an eventfd, made when the first window opens.
-constinit std::atomic<int> wake_descriptor{-1};
 
 void drain_window_keys() {
     std::uint32_t read = window_read.load(std::memory_order_relaxed);
@@ -144,19 +139,7 @@ void poll_sources() {
 
 // Sleeps until a key press in the window or on the terminal, or the deadline.
 void wait_for_input(const std::chrono::steady_clock::time_point* deadline) {
-    pollfd waits[2] = {{wake_descriptor.load(), POLLIN, 0}, {-1, POLLIN, 0}};
-    if (window_keys && source == KeySource::terminal) waits[1].fd = terminal_wait_descriptor();
-    // Without an eventfd the window's presses are looked for every few milliseconds.
-    constexpr int unwoken_wait_ms = 10;
-    int timeout_ms = waits[0].fd < 0 ? unwoken_wait_ms : -1;
-    if (deadline) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
-        timeout_ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
-    }
-    if (poll(waits, 2, timeout_ms) > 0 && (waits[0].revents & POLLIN)) {
-        eventfd_t presses = 0;
-        eventfd_read(waits[0].fd, &presses);
-    }
+    window_wait_for_key(deadline, window_keys && source == KeySource::terminal ? terminal_wait_descriptor() : -1);
 }
 
 // The program polls with nothing new to do, or waits: once, that its screen is
@@ -244,7 +227,7 @@ void wait_for_keystroke() {
 }
 
 bool parse_key_script(const std::string& text, std::vector<ScriptKey>* keys, std::string* why) {
-    constexpr long largest_call = 1L << 40;
+    constexpr std::int64_t largest_call = std::int64_t{1} << 40;
     std::size_t at = 0;
     for (;;) {
         const std::size_t item_start = at;
@@ -254,7 +237,7 @@ bool parse_key_script(const std::string& text, std::vector<ScriptKey>* keys, std
             if (why) *why = item.empty() ? "empty item in '" + text + "'" : "'" + item + "' is not N, N:C or N:KEY";
             return false;
         };
-        long call = 0;
+        std::int64_t call = 0;
         while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
             call = call * 10 + (text[at++] - '0');
             if (call > largest_call) return refuse(at);
@@ -312,7 +295,6 @@ bool install_key_script(const std::string& text, std::string* why) {
 void keyboard_window_open(bool open) {
     window_keys = open;
     window_read.store(window_written.load());  // presses from an earlier window are gone
-    if (open && wake_descriptor.load() < 0) wake_descriptor.store(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
 }
 
 bool set_key_script(const std::string& text, std::string* why) { return install_key_script(text, why); }
@@ -322,7 +304,6 @@ void push_window_key(std::uint8_t code) {
     if (written - window_read.load(std::memory_order_acquire) == window_ring_size) return;  // full: lost
     window_ring[written % window_ring_size] = code;
     window_written.store(written + 1, std::memory_order_release);
-    if (const int wake = wake_descriptor.load(); wake >= 0) eventfd_write(wake, 1);
 }
 
 void keyboard_unattended() {

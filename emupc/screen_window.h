@@ -1,14 +1,14 @@
 // The seam between the emulated PC and its window. The window file (SDL2, loaded
-// with dlopen only when a window is wanted) defines the first five functions;
-// builds without it link screen_window_none.cpp, whose twins say there is no
-// window.
+// with dlopen only when a window is wanted, or the web page's canvas) defines the
+// functions but the last; builds without one link screen_window_none.cpp, whose
+// twins say there is no window.
 //
-// Threading: the emulated PC calls window_open, window_close and window_present
-// on the program's thread only. The window may run its own thread for events;
-// from there it hands key presses to push_window_key, which is safe to call from
-// that one other thread.
+// Threading: the emulated PC calls the window's functions on the program's thread
+// only. The window may run its own thread for events; from there it hands key
+// presses to push_window_key, which is safe to call from that one other thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -42,6 +42,14 @@ void window_close();
 // mode the BIOS set (the builder turns 320 x 200 into 360 x 360), and it is 0 x 0
 // while the registers give no 256-colour picture.
 void window_present(const std::uint8_t* rgb, int width, int height);
+
+// While the window is open, the program's thread has nothing to do: returns when
+// a key press has reached push_window_key since the last call, when `descriptor`
+// (the terminal; -1 for none) has input, or at `deadline` (nullptr: none).
+void window_wait_for_key(const std::chrono::steady_clock::time_point* deadline, int descriptor);
+
+// While the window is open, the program's thread sleeps until `wake`.
+void window_sleep_until(std::chrono::steady_clock::time_point wake);
 
 // Defined by the emulated PC: a key press from the window as a keystroke (a
 // character code). A full queue loses it, as the BIOS does.

@@ -7,8 +7,10 @@
 // copies a frame into a triple buffer and goes on, it never waits for the window.
 #include <SDL.h>
 #include <dlfcn.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -202,6 +204,14 @@ std::thread start_thread(Function function, Arguments... arguments) {
     std::thread thread(function, arguments...);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return thread;
+}
+
+// Written by the window's thread after each key press, so that a program asleep in
+// window_wait_for_key wakes up: an eventfd, made when the first window opens.
+constinit int wake_descriptor = -1;
+
+void wake_program() {
+    if (wake_descriptor >= 0) eventfd_write(wake_descriptor, 1);
 }
 
 // Keystrokes as the DOS keyboard gives them.
@@ -441,8 +451,14 @@ void draw(View& view) {
 bool handle_event(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT: break_program(); return false;
-    case SDL_KEYDOWN: key_down(event.key.keysym); return false;
-    case SDL_TEXTINPUT: text_input(event.text.text); return false;
+    case SDL_KEYDOWN:
+        key_down(event.key.keysym);
+        wake_program();
+        return false;
+    case SDL_TEXTINPUT:
+        text_input(event.text.text);
+        wake_program();
+        return false;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) break_program();
         return event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
@@ -514,6 +530,7 @@ bool window_open(const char* title, int width, int height, WindowAspect aspect) 
     window->width = width;
     window->height = height;
     window->aspect = aspect;
+    if (wake_descriptor < 0) wake_descriptor = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     window->thread = start_thread(run_window, std::ref(*window));
     std::unique_lock lock(window->opening_mutex);
     window->opening_done.wait(lock, [&] { return window->opening != Opening::pending; });
@@ -550,5 +567,22 @@ void window_present(const std::uint8_t* rgb, int width, int height) {
     frame.height = height;
     window.back = window.middle.exchange(window.back | fresh_bit, std::memory_order_acq_rel) & frame_index_mask;
 }
+
+void window_wait_for_key(const std::chrono::steady_clock::time_point* deadline, int descriptor) {
+    pollfd waits[2] = {{wake_descriptor, POLLIN, 0}, {descriptor, POLLIN, 0}};
+    // Without an eventfd the window's presses are looked for every few milliseconds.
+    constexpr int unwoken_wait_ms = 10;
+    int timeout_ms = wake_descriptor < 0 ? unwoken_wait_ms : -1;
+    if (deadline) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+        timeout_ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    }
+    if (poll(waits, 2, timeout_ms) > 0 && (waits[0].revents & POLLIN)) {
+        eventfd_t presses = 0;
+        eventfd_read(wake_descriptor, &presses);
+    }
+}
+
+void window_sleep_until(std::chrono::steady_clock::time_point wake) { std::this_thread::sleep_until(wake); }
 
 }  // namespace emupc

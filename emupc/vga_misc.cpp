@@ -7,10 +7,10 @@
 //                reading it also resets the attribute controller's flip-flop
 #include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "emupc/adapter.h"
 #include "emupc/machine.h"
+#include "emupc/screen_window.h"
 
 namespace emupc {
 
@@ -122,7 +122,7 @@ static void idle_until_near_edge() {
     const auto wake = next_retrace_edge() - spun_before_edge;
     if (wake <= std::chrono::steady_clock::now()) return;
     screen_refresh();
-    std::this_thread::sleep_until(wake);
+    window_sleep_until(wake);
 }
 
 static std::uint8_t headless_status() {
