@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, what building the programs needs (and, with --tests,
-# what the test suites need), skipping what is already there.
+# Installs, from Debian's packages, what building the programs needs (with --web, what
+# building the web page needs; with --tests, what the test suites need), skipping what is
+# already there.
 set -euo pipefail
 
 as_root=()
@@ -23,8 +24,16 @@ install_missing() {
 }
 
 packages=(cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev file)
+# The web page (tools/web.sh): emscripten, and dpkg-source to unpack the libraries'
+# source packages.
+web_packages=(emscripten dpkg-dev)
+if [[ "${1:-}" == "--web" ]]; then
+    packages+=("${web_packages[@]}")
+fi
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev valgrind clang xvfb xdotool x11-apps)
+    # The page's test in a real browser.
+    packages+=("${web_packages[@]}" chromium chromium-driver python3-selenium)
 fi
 install_missing "${packages[@]}"
 

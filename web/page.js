@@ -1,0 +1,326 @@
+// The page: a command line for the programs, made of controls, run in the worker on the
+// palette file chosen, with the emulated screen on the canvas and the output handed back
+// as a download.
+'use strict';
+
+// The programs' options, one a line: the control's id, the option it gives, its label,
+// the programs that take it, and its kind:
+//   values: a list to choose from, by program, the first being the program's default
+//   number: {min, max, value}, value being the default
+//   text: {placeholder}, passed when not empty
+//   flag: a checkbox, passed when ticked
+// A control is shown for the programs that take it, and an option is passed only when it
+// differs from the default, so that the page's command line is the shortest that says it.
+const options = [
+    {id: 'format', option: '--format', label: 'Format', values: {glazemix: ['text', 'raw', 'c', 'png'], shademaps: ['text', 'raw', 'palette-data']}},
+    {id: 'blend', option: '--blend', label: 'Blend', values: {glazemix: ['mix', 'add', 'subtract', 'multiply', 'screen']}},
+    {id: 'ratio', option: '--ratio', label: 'Ratio (%)', programs: ['glazemix'], number: {min: 1, max: 99, value: 50}},
+    {id: 'linear', option: '--linear', label: 'Mix in linear light', programs: ['glazemix'], flag: true},
+    {id: 'levels', option: '--levels', label: 'Levels', programs: ['shademaps'], number: {min: 1, max: 256, value: 32}},
+    {id: 'to', option: '--to', label: 'Fade to (RRGGBB)', programs: ['shademaps'], text: {placeholder: '000000'}},
+    {id: 'metric', option: '--metric', label: 'Metric', values: {glazemix: ['l1', 'rgb', 'lab'], shademaps: ['l1', 'rgb', 'lab']}},
+    {id: 'exclude', option: '--exclude', label: 'Exclude', programs: ['glazemix', 'shademaps'], text: {placeholder: 'e.g. 0,224-255'}},
+    {id: 'palette-number', option: '--palette', label: 'Palette number', programs: ['glazemix', 'shademaps'], number: {min: 0, max: 21931, value: 0}},
+    {id: 'six-bit', option: '--six-bit', label: 'Components are 0-63', programs: ['glazemix', 'shademaps'], flag: true},
+];
+
+// The output's default name by program and format; the user may type another. mapview
+// writes nothing.
+const output_names = {
+    glazemix: {text: 'GLAZEMIX.MAP', raw: 'glazemix.raw', c: 'glazemix.h', png: 'glazemix.png'},
+    shademaps: {text: 'PALETTE.MAP', raw: 'shademaps.raw', 'palette-data': 'palette.dat'},
+};
+
+// Keystrokes of the DOS keyboard for the keys that give no character: a code, or 0 and
+// the scan code of an extended key.
+const key_codes = {
+    Enter: [13], Escape: [27], Backspace: [8], Tab: [9],
+    F1: [0, 0x3B], F2: [0, 0x3C], F3: [0, 0x3D], F4: [0, 0x3E], F5: [0, 0x3F], F6: [0, 0x40],
+    F7: [0, 0x41], F8: [0, 0x42], F9: [0, 0x43], F10: [0, 0x44], F11: [0, 0x85], F12: [0, 0x86],
+    Home: [0, 0x47], ArrowUp: [0, 0x48], PageUp: [0, 0x49], ArrowLeft: [0, 0x4B], ArrowRight: [0, 0x4D],
+    End: [0, 0x4F], ArrowDown: [0, 0x50], PageDown: [0, 0x51], Insert: [0, 0x52], Delete: [0, 0x53],
+};
+
+const element = id => document.getElementById(id);
+const palette_input = element('palette');
+const program_select = element('program');
+const output_input = element('output');
+const build_button = element('build');
+const canvas = element('screen');
+const download = element('download');
+const files_list = element('files');
+const messages = element('messages');
+const report = element('report');
+const status_line = element('status');
+
+const worker = new Worker('worker.js');
+let worker_ready = false;
+let run_under_way = null;  // {program, output, started} while a program runs
+let blend_table = null;  // the last text blend table made here: mapview's GLAZEMIX.MAP
+let output_typed = false;  // the user named the output: the page no longer does
+const download_urls = [];
+
+function takes(row, program) {
+    return row.values ? program in row.values : row.programs.includes(program);
+}
+
+function make_controls() {
+    const fieldset = element('options');
+    for (const row of options) {
+        const label = document.createElement('label');
+        label.htmlFor = row.id;
+        label.textContent = row.label;
+        let control;
+        if (row.values) {
+            control = document.createElement('select');
+        } else {
+            control = document.createElement('input');
+            if (row.number) {
+                control.type = 'number';
+                Object.assign(control, row.number);
+            } else if (row.flag) {
+                control.type = 'checkbox';
+            } else {
+                control.type = 'text';
+                control.spellcheck = false;
+                control.placeholder = row.text.placeholder;
+            }
+        }
+        control.id = row.id;
+        row.label_element = label;
+        row.control = control;
+        fieldset.append(label, control);
+    }
+}
+
+// The controls of the program chosen, each select with that program's values.
+function show_controls() {
+    const program = program_select.value;
+    for (const row of options) {
+        const shown = takes(row, program);
+        row.label_element.hidden = row.control.hidden = !shown;
+        if (!shown || !row.values) continue;
+        const chosen = row.control.value;
+        row.control.replaceChildren(...row.values[program].map(value => new Option(value, value)));
+        if (row.values[program].includes(chosen)) row.control.value = chosen;
+    }
+    output_input.disabled = !(program in output_names);
+    if (!output_typed) output_input.value = default_output_name();
+    show_command();
+}
+
+function default_output_name() {
+    const names = output_names[program_select.value];
+    if (!names) return '';
+    const format = options.find(row => row.id === 'format').control.value;
+    return names[format] || names[Object.keys(names)[0]];
+}
+
+function chosen_options(program) {
+    const args = [];
+    for (const row of options) {
+        if (!takes(row, program)) continue;
+        const control = row.control;
+        if (row.values) {
+            if (control.value !== row.values[program][0]) args.push(`${row.option}=${control.value}`);
+        } else if (row.number) {
+            if (control.value !== '' && Number(control.value) !== row.number.value)
+                args.push(`${row.option}=${control.value}`);
+        } else if (row.flag) {
+            if (control.checked) args.push(row.option);
+        } else if (control.value.trim() !== '') {
+            args.push(`${row.option}=${control.value.trim()}`);
+        }
+    }
+    return args;
+}
+
+function palette_file() {
+    return palette_input.files.length > 0 ? palette_input.files[0] : null;
+}
+
+// The command line of the run that Build would start, and its files.
+function command() {
+    const program = program_select.value;
+    const file = palette_file();
+    const input = file ? file.name : 'PALETTE';
+    const args = [...chosen_options(program), '--', input];
+    const outputs = [];
+    if (program in output_names) {
+        const output = output_input.value.trim() || default_output_name();
+        args.push(output);
+        outputs.push(output);
+    }
+    return {program, args, outputs};
+}
+
+function show_command() {
+    const {program, args} = command();
+    const quoted = args.map(arg => (/^[\w.,=:%+\/-]+$/.test(arg) ? arg : `'${arg.replaceAll("'", "'\\''")}'`));
+    element('command').textContent = [program, ...quoted].join(' ');
+    build_button.disabled = !worker_ready || (!run_under_way && !palette_file());
+}
+
+function clear_result() {
+    messages.textContent = '';
+    report.textContent = '';
+    report.hidden = true;
+    download.hidden = true;
+    download.removeAttribute('href');
+    files_list.replaceChildren();
+    for (const url of download_urls.splice(0)) URL.revokeObjectURL(url);
+}
+
+async function build() {
+    const file = palette_file();
+    if (!file) return;
+    const request = command();
+    const format = options.find(row => row.id === 'format').control.value;
+    // Keys typed while the file is read wait for the run.
+    run_under_way = {program: request.program, output: request.outputs[0], started: performance.now(),
+                     makes_blend_table: request.program === 'glazemix' && format === 'text', held_keys: []};
+    const files = {[file.name]: new Uint8Array(await file.arrayBuffer())};
+    if (request.program === 'mapview' && blend_table && blend_table.name !== file.name)
+        files['GLAZEMIX.MAP'] = blend_table.bytes;
+    clear_result();
+    build_button.textContent = 'Stop';
+    status_line.textContent = request.program === 'mapview' ? 'Showing the shade maps: press a key to end.'
+                                                              : 'Building: press a key to stop.';
+    show_command();
+    worker.postMessage({type: 'run', program: request.program, args: request.args, files,
+                        environment: {VGA_ASPECT: element('aspect').checked ? '4:3' : 'square'},
+                        outputs: request.outputs});
+    run_under_way.posted = true;
+    press(run_under_way.held_keys.splice(0));
+}
+
+// A keystroke for the program, as its machine's keyboard would give it.
+function press(codes) {
+    if (!run_under_way.posted) run_under_way.held_keys.push(...codes);
+    else for (const code of codes) worker.postMessage({type: 'key', code});
+}
+
+function key_for(event) {
+    if (event.ctrlKey || event.altKey || event.metaKey) return null;
+    if (event.key in key_codes) return key_codes[event.key];
+    if (event.key.length === 1 && event.key.charCodeAt(0) < 0x80) return [event.key.charCodeAt(0)];
+    return null;
+}
+
+function offer(name, bytes, link) {
+    const url = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+    download_urls.push(url);
+    link.href = url;
+    link.download = name;
+    link.textContent = `Download ${name} (${bytes.length.toLocaleString()} bytes)`;
+    link.hidden = false;
+}
+
+function finish_run(status, outputs) {
+    const run = run_under_way;
+    run_under_way = null;
+    build_button.textContent = 'Build';
+    const seconds = (performance.now() - run.started) / 1000;
+    const made = Object.keys(outputs);
+    for (const name of made) {
+        if (name === run.output) offer(name, outputs[name], download);
+        else {
+            const item = document.createElement('li');
+            const link = document.createElement('a');
+            offer(name, outputs[name], link);
+            item.append(link);
+            files_list.append(item);
+        }
+    }
+    if (run.makes_blend_table && run.output in outputs) blend_table = {name: run.output, bytes: outputs[run.output]};
+    // 255 is the status of every finished run on the emulated PC, as on DOS.
+    const ended = status === 0 || status === 255 ? 'done' : `ended with status ${status}`;
+    status_line.textContent = `${run.program} ${ended} in ${seconds.toFixed(2)} s.`;
+    document.body.dataset.lastStatus = String(status);
+    show_command();
+}
+
+// The picture at the largest whole-number scale that the column and a screen's height
+// hold, with square pixels or in the 4:3 shape of the monitor it was made for (VGA_ASPECT).
+let screen_aspect = 'square';
+const tallest_screen = 720;
+
+function fit_screen() {
+    const room = canvas.parentElement.clientWidth;
+    const scale = Math.max(1, Math.min(Math.floor(room / canvas.width), Math.floor(tallest_screen / canvas.height)));
+    canvas.style.width = `${canvas.width * scale}px`;
+    canvas.style.aspectRatio = screen_aspect === '4:3' ? '4 / 3' : `${canvas.width} / ${canvas.height}`;
+}
+
+function show_frame({width, height, rgba}) {
+    if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
+        fit_screen();
+    }
+    canvas.getContext('2d').putImageData(new ImageData(rgba, width, height), 0, 0);
+}
+
+worker.onmessage = event => {
+    const message = event.data;
+    switch (message.type) {
+    case 'ready':
+        worker_ready = true;
+        status_line.textContent = 'Ready: choose a palette file.';
+        document.body.dataset.ready = 'true';
+        show_command();
+        break;
+    case 'stderr': messages.textContent += message.line + '\n'; break;
+    case 'stdout': break;  // the programs' banners and usage texts, which the page shows otherwise
+    case 'screen-open':
+        screen_aspect = message.aspect;
+        canvas.title = message.title;
+        fit_screen();
+        break;
+    case 'frame': show_frame(message); break;
+    case 'screen-close': break;  // the last picture stays
+    case 'exit': finish_run(message.status, message.outputs); break;
+    }
+};
+
+make_controls();
+show_controls();
+fit_screen();
+window.addEventListener('resize', fit_screen);
+program_select.addEventListener('change', show_controls);
+element('options').addEventListener('input', () => {
+    if (!output_typed) output_input.value = default_output_name();
+    show_command();
+});
+output_input.addEventListener('input', () => {
+    output_typed = output_input.value.trim() !== '';
+    show_command();
+});
+palette_input.addEventListener('change', show_command);
+build_button.addEventListener('click', () => (run_under_way ? press([13]) : build()));
+
+// While a program runs, the page is its keyboard.
+document.addEventListener('keydown', event => {
+    if (!run_under_way || event.repeat && run_under_way.program === 'glazemix') return;
+    const codes = key_for(event);
+    if (!codes) return;
+    event.preventDefault();
+    press(codes);
+});
+
+// A palette file dropped anywhere on the page.
+const main = document.querySelector('main');
+document.addEventListener('dragover', event => {
+    event.preventDefault();
+    main.classList.add('dropping');
+});
+document.addEventListener('dragleave', event => {
+    if (event.relatedTarget === null) main.classList.remove('dropping');
+});
+document.addEventListener('drop', event => {
+    event.preventDefault();
+    main.classList.remove('dropping');
+    if (event.dataTransfer.files.length === 0) return;
+    palette_input.files = event.dataTransfer.files;
+    show_command();
+});
