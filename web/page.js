@@ -77,7 +77,9 @@ function make_controls() {
             control = document.createElement('input');
             if (row.number) {
                 control.type = 'number';
-                Object.assign(control, row.number);
+                control.min = row.number.min;
+                control.max = row.number.max;
+                control.defaultValue = row.number.value;
             } else if (row.flag) {
                 control.type = 'checkbox';
             } else {

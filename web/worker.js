@@ -100,8 +100,10 @@ async function run(request) {
             print: line => postMessage({type: 'stdout', line}),
             printErr: line => postMessage({type: 'stderr', line}),
             screen,
-            // The page is the emulated PC's window.
-            preRun: [made => Object.assign(made.ENV, {VGA_VIDEO: 'window'}, request.environment)],
+            // The emulated PC's settings; the page is its window.
+            preRun: [made => {
+                if (on_emulated_pc.has(request.program)) Object.assign(made.ENV, {VGA_VIDEO: 'window'}, request.environment);
+            }],
             onExit: status => finish(status),
         });
         const FS = instance.FS;
