@@ -12,7 +12,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string_view>
 
+#include "emupc/extended_keys.h"
 #include "emupc/picture.h"
 #include "emupc/screen_window.h"
 
@@ -20,7 +22,16 @@ namespace emupc {
 
 namespace {
 
+// Keystrokes as the DOS keyboard gives them, for the browser's names of keys that give
+// no character.
 constexpr std::uint8_t enter_code = 13;
+
+struct NamedCode {
+    std::string_view name;
+    std::uint8_t code;
+};
+constexpr NamedCode control_keys[] = {{"Enter", enter_code}, {"Escape", 27}, {"Backspace", 8}, {"Tab", 9}};
+constexpr unsigned ascii_end = 0x80;
 
 // clang-format off
 EM_JS(void, host_open, (int width, int height, int four_by_three, const char* title), {
@@ -97,8 +108,24 @@ void window_sleep_until(std::chrono::steady_clock::time_point wake) { sleep_unti
 
 }  // namespace emupc
 
-// The page's key presses, as the character codes of the DOS keyboard (0 and then
-// the scan code for an extended key).
-extern "C" EMSCRIPTEN_KEEPALIVE void press_key(int code) {
-    emupc::push_window_key(static_cast<std::uint8_t>(code));
+// A key pressed in the page, by the browser's name for it (KeyboardEvent.key): a
+// character of ASCII is its code, as in the PC's character set; the extended keys are
+// 0 and their scan code (the arrows are "ArrowUp" there); other keys give nothing.
+extern "C" EMSCRIPTEN_KEEPALIVE void press_key(const char* key) {
+    const std::string_view name(key);
+    if (name.size() == 1 && static_cast<unsigned char>(name[0]) < emupc::ascii_end) {
+        emupc::push_window_key(static_cast<std::uint8_t>(name[0]));
+        return;
+    }
+    for (const emupc::NamedCode& control : emupc::control_keys) {
+        if (control.name != name) continue;
+        emupc::push_window_key(control.code);
+        return;
+    }
+    constexpr std::string_view arrow = "Arrow";
+    const emupc::ExtendedKey* extended =
+        emupc::find_extended_key(name.starts_with(arrow) ? name.substr(arrow.size()) : name);
+    if (!extended) return;
+    emupc::push_window_key(emupc::extended_key_lead);
+    emupc::push_window_key(extended->scan_code);
 }

@@ -9,6 +9,9 @@
 //   number: {min, max, value}, value being the default
 //   text: {placeholder}, passed when not empty
 //   flag: a checkbox, passed when ticked
+//   file: {name, shown}: a checkbox; when ticked the program writes the file of that name
+//     (OPTION=NAME), which the page offers beside the output and shows in #report when
+//     `shown` is 'text', below it when 'picture'
 // A control is shown for the programs that take it, and an option is passed only when it
 // differs from the default, so that the page's command line is the shortest that says it.
 const options = [
@@ -22,6 +25,10 @@ const options = [
     {id: 'exclude', option: '--exclude', label: 'Exclude', programs: ['glazemix', 'shademaps'], text: {placeholder: 'e.g. 0,224-255'}},
     {id: 'palette-number', option: '--palette', label: 'Palette number', programs: ['glazemix', 'shademaps'], number: {min: 0, max: 21931, value: 0}},
     {id: 'six-bit', option: '--six-bit', label: 'Components are 0-63', programs: ['glazemix', 'shademaps'], flag: true},
+    {id: 'report', option: '--report', label: 'Quality report', programs: ['glazemix', 'shademaps'], file: {name: 'report.txt', shown: 'text'}},
+    {id: 'report-picture', option: '--report-picture', label: 'Error picture', programs: ['glazemix', 'shademaps'], file: {name: 'report.png', shown: 'picture'}},
+    {id: 'all', option: '--all', label: 'All 256 entries of a map', programs: ['mapview'], flag: true},
+    {id: 'table', option: '--table', label: 'The blend table (+ and - page)', programs: ['mapview'], flag: true},
 ];
 
 // The output's default name by program and format; the user may type another. mapview
@@ -29,16 +36,6 @@ const options = [
 const output_names = {
     glazemix: {text: 'GLAZEMIX.MAP', raw: 'glazemix.raw', c: 'glazemix.h', png: 'glazemix.png'},
     shademaps: {text: 'PALETTE.MAP', raw: 'shademaps.raw', 'palette-data': 'palette.dat'},
-};
-
-// Keystrokes of the DOS keyboard for the keys that give no character: a code, or 0 and
-// the scan code of an extended key.
-const key_codes = {
-    Enter: [13], Escape: [27], Backspace: [8], Tab: [9],
-    F1: [0, 0x3B], F2: [0, 0x3C], F3: [0, 0x3D], F4: [0, 0x3E], F5: [0, 0x3F], F6: [0, 0x40],
-    F7: [0, 0x41], F8: [0, 0x42], F9: [0, 0x43], F10: [0, 0x44], F11: [0, 0x85], F12: [0, 0x86],
-    Home: [0, 0x47], ArrowUp: [0, 0x48], PageUp: [0, 0x49], ArrowLeft: [0, 0x4B], ArrowRight: [0, 0x4D],
-    End: [0, 0x4F], ArrowDown: [0, 0x50], PageDown: [0, 0x51], Insert: [0, 0x52], Delete: [0, 0x53],
 };
 
 const element = id => document.getElementById(id);
@@ -51,6 +48,7 @@ const download = element('download');
 const files_list = element('files');
 const messages = element('messages');
 const report = element('report');
+const report_picture = element('report-picture');
 const status_line = element('status');
 
 const worker = new Worker('worker.js');
@@ -80,7 +78,7 @@ function make_controls() {
                 control.min = row.number.min;
                 control.max = row.number.max;
                 control.defaultValue = row.number.value;
-            } else if (row.flag) {
+            } else if (row.flag || row.file) {
                 control.type = 'checkbox';
             } else {
                 control.type = 'text';
@@ -130,6 +128,8 @@ function chosen_options(program) {
                 args.push(`${row.option}=${control.value}`);
         } else if (row.flag) {
             if (control.checked) args.push(row.option);
+        } else if (row.file) {
+            if (control.checked) args.push(`${row.option}=${row.file.name}`);
         } else if (control.value.trim() !== '') {
             args.push(`${row.option}=${control.value.trim()}`);
         }
@@ -153,6 +153,8 @@ function command() {
         args.push(output);
         outputs.push(output);
     }
+    for (const row of options)
+        if (row.file && takes(row, program) && row.control.checked) outputs.push(row.file.name);
     return {program, args, outputs};
 }
 
@@ -167,6 +169,8 @@ function clear_result() {
     messages.textContent = '';
     report.textContent = '';
     report.hidden = true;
+    report_picture.hidden = true;
+    report_picture.removeAttribute('src');
     download.hidden = true;
     download.removeAttribute('href');
     files_list.replaceChildren();
@@ -179,8 +183,11 @@ async function build() {
     const request = command();
     const format = options.find(row => row.id === 'format').control.value;
     // Keys typed while the file is read wait for the run.
+    const shown = {};
+    for (const row of options)
+        if (row.file && takes(row, request.program) && row.control.checked) shown[row.file.name] = row.file.shown;
     run_under_way = {program: request.program, output: request.outputs[0], started: performance.now(),
-                     makes_blend_table: request.program === 'glazemix' && format === 'text', held_keys: []};
+                     makes_blend_table: request.program === 'glazemix' && format === 'text', shown, held_keys: []};
     const files = {[file.name]: new Uint8Array(await file.arrayBuffer())};
     if (request.program === 'mapview' && blend_table && blend_table.name !== file.name)
         files['GLAZEMIX.MAP'] = blend_table.bytes;
@@ -193,21 +200,17 @@ async function build() {
                         environment: {VGA_ASPECT: element('aspect').checked ? '4:3' : 'square'},
                         outputs: request.outputs});
     run_under_way.posted = true;
-    press(run_under_way.held_keys.splice(0));
+    for (const key of run_under_way.held_keys.splice(0)) press(key);
 }
 
-// A keystroke for the program, as its machine's keyboard would give it.
-function press(codes) {
-    if (!run_under_way.posted) run_under_way.held_keys.push(...codes);
-    else for (const code of codes) worker.postMessage({type: 'key', code});
+// A key for the program, by the browser's name for it; the emulated PC makes it the
+// keystrokes its keyboard would give.
+function press(key) {
+    if (!run_under_way.posted) run_under_way.held_keys.push(key);
+    else worker.postMessage({type: 'key', key});
 }
 
-function key_for(event) {
-    if (event.ctrlKey || event.altKey || event.metaKey) return null;
-    if (event.key in key_codes) return key_codes[event.key];
-    if (event.key.length === 1 && event.key.charCodeAt(0) < 0x80) return [event.key.charCodeAt(0)];
-    return null;
-}
+const modifier_keys = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock', 'Dead']);
 
 function offer(name, bytes, link) {
     const url = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
@@ -223,15 +226,22 @@ function finish_run(status, outputs) {
     run_under_way = null;
     build_button.textContent = 'Build';
     const seconds = (performance.now() - run.started) / 1000;
-    const made = Object.keys(outputs);
-    for (const name of made) {
-        if (name === run.output) offer(name, outputs[name], download);
-        else {
-            const item = document.createElement('li');
-            const link = document.createElement('a');
-            offer(name, outputs[name], link);
-            item.append(link);
-            files_list.append(item);
+    for (const [name, bytes] of Object.entries(outputs)) {
+        if (name === run.output) {
+            offer(name, bytes, download);
+            continue;
+        }
+        const item = document.createElement('li');
+        const link = document.createElement('a');
+        offer(name, bytes, link);
+        item.append(link);
+        files_list.append(item);
+        if (run.shown[name] === 'text') {
+            report.textContent = new TextDecoder().decode(bytes);
+            report.hidden = false;
+        } else if (run.shown[name] === 'picture') {
+            report_picture.src = link.href;
+            report_picture.hidden = false;
         }
     }
     if (run.makes_blend_table && run.output in outputs) blend_table = {name: run.output, bytes: outputs[run.output]};
@@ -299,15 +309,13 @@ output_input.addEventListener('input', () => {
     show_command();
 });
 palette_input.addEventListener('change', show_command);
-build_button.addEventListener('click', () => (run_under_way ? press([13]) : build()));
+build_button.addEventListener('click', () => (run_under_way ? press('Enter') : build()));
 
-// While a program runs, the page is its keyboard.
+// While a program runs, the page is its keyboard; the browser keeps its shortcuts.
 document.addEventListener('keydown', event => {
-    if (!run_under_way || event.repeat && run_under_way.program === 'glazemix') return;
-    const codes = key_for(event);
-    if (!codes) return;
+    if (!run_under_way || event.ctrlKey || event.altKey || event.metaKey || modifier_keys.has(event.key)) return;
     event.preventDefault();
-    press(codes);
+    press(event.key);
 });
 
 // A palette file dropped anywhere on the page.

@@ -5,8 +5,9 @@
 //
 // Messages from the page:
 //   {type: 'run', program, args, files: {name: bytes}, environment: {name: value}, outputs: [name]}
-//   {type: 'key', code}: a keystroke for the run under way; keys typed before its screen
-//     is up wait for it, as keys typed while a window opens reach the window
+//   {type: 'key', key}: a key pressed for the run under way, by the browser's name for it
+//     (KeyboardEvent.key); keys pressed before its screen is up wait for it, as keys
+//     typed while a window opens reach the window
 // Messages to the page:
 //   {type: 'ready'}: every program is compiled
 //   {type: 'stdout' | 'stderr', line}
@@ -33,9 +34,17 @@ Promise.all(Object.values(compiled)).then(() => postMessage({type: 'ready'}),
 let running = null;
 const pending_runs = [];
 
-function press_key(code) {
-    if (running.instance && running.screen_up) running.instance._press_key(code);
-    else running.held_keys.push(code);
+function press_key(key) {
+    if (running.instance && running.screen_up) press_in(running.instance, key);
+    else running.held_keys.push(key);
+}
+
+function press_in(instance, key) {
+    const name = new TextEncoder().encode(key + '\0');
+    const address = instance._malloc(name.length);
+    instance.HEAPU8.set(name, address);
+    instance._press_key(address);
+    instance._free(address);
 }
 
 // The emulated screen: 8-bit RGB frames, handed on as RGBA for the canvas.
@@ -44,7 +53,7 @@ const screen = {
     present(rgb, width, height) {
         if (!running.screen_up) {
             running.screen_up = true;
-            for (const code of running.held_keys.splice(0)) running.instance._press_key(code);
+            for (const key of running.held_keys.splice(0)) press_in(running.instance, key);
         }
         const rgba = new Uint8ClampedArray(width * height * 4);
         for (let from = 0, to = 0; to < rgba.length; from += 3, to += 4) {
@@ -130,7 +139,7 @@ self.addEventListener('unhandledrejection', event => {
 onmessage = event => {
     const message = event.data;
     if (message.type === 'key') {
-        if (running) press_key(message.code);
+        if (running) press_key(message.key);
     } else if (message.type === 'run') {
         if (running) pending_runs.push(message);
         else run(message);

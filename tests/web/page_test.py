@@ -28,6 +28,7 @@ import unittest
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
 REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -137,7 +138,8 @@ def choose_palette(name):
 
 def build(press_key=False):
     """Presses Build (and at once a key, when asked) and waits for the run's end: the
-    status, the download's name and bytes (None without one), and the message lines."""
+    status, the download's name (None without one), the files offered by name with their
+    bytes, and the message lines."""
     driver.execute_script("delete document.body.dataset.lastStatus;")
     driver.execute_script(
         """
@@ -149,25 +151,24 @@ def build(press_key=False):
 
 
 def finished_run():
-    status, name, data, messages = driver.execute_async_script(
+    status, name, files, messages = driver.execute_async_script(
         """
         const done = arguments[0];
-        const link = document.getElementById('download');
-        const status = Number(document.body.dataset.lastStatus);
-        const messages = document.getElementById('messages').textContent;
-        if (link.hidden) { done([status, null, null, messages]); return; }
-        fetch(link.href).then(response => response.arrayBuffer()).then(buffer => {
+        const download = document.getElementById('download');
+        const links = [download, ...document.querySelectorAll('#files a')].filter(link => !link.hidden);
+        Promise.all(links.map(link => fetch(link.href).then(response => response.arrayBuffer()).then(buffer => {
             let text = '';
             for (const byte of new Uint8Array(buffer)) text += String.fromCharCode(byte);
-            done([status, link.download, btoa(text), messages]);
-        });
+            return [link.download, btoa(text)];
+        }))).then(files => done([Number(document.body.dataset.lastStatus), download.hidden ? null : download.download,
+                                 Object.fromEntries(files), document.getElementById('messages').textContent]));
         """)
-    return status, name, None if data is None else base64.b64decode(data), messages.splitlines()
+    return status, name, {file: base64.b64decode(data) for file, data in files.items()}, messages.splitlines()
 
 
 def run_native(program, args, palette, output, environment=None, extra_files=()):
     """The native program on a copy of the palette in a scratch folder: its status, the
-    output's bytes (None when it wrote none) and its standard error's lines."""
+    files it wrote by name with their bytes, its standard error's lines and the folder."""
     folder = tempfile.mkdtemp(dir=fixtures)
     for name in (palette, *extra_files):
         shutil.copy(os.path.join(fixtures, name), folder)
@@ -176,11 +177,22 @@ def run_native(program, args, palette, output, environment=None, extra_files=())
     result = subprocess.run([os.path.join(native_folder, path, program), *args, *names], cwd=folder,
                             env={**os.environ, "VGA_VIDEO": "headless", **(environment or {})},
                             stdin=subprocess.DEVNULL, capture_output=True, timeout=WAIT_SECONDS)
-    written = None
-    if output and os.path.exists(os.path.join(folder, output)):
-        with open(os.path.join(folder, output), "rb") as file:
-            written = file.read()
+    written = {}
+    for name in sorted(set(os.listdir(folder)) - {palette, *extra_files}):
+        with open(os.path.join(folder, name), "rb") as file:
+            written[name] = file.read()
     return result.returncode, written, result.stderr.decode().splitlines(), folder
+
+
+def canvas_checksum():
+    return driver.execute_script(
+        """
+        const canvas = document.getElementById('screen');
+        const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        let sum = 0;
+        for (let i = 0; i < pixels.length; ++i) sum = (sum * 31 + pixels[i]) % 1000000007;
+        return sum;
+        """)
 
 
 def canvas_difference(png_path):
@@ -218,6 +230,10 @@ def canvas_difference(png_path):
 class SameBytes(unittest.TestCase):
     # program, palette, page controls, the options they stand for, output name typed (None: the page's)
     CASES = [
+        ("glazemix", "uneven.gpl", {"blend": "multiply", "report": True, "report-picture": True},
+         ["--blend=multiply", "--report=report.txt", "--report-picture=report.png"], None),
+        ("shademaps", "vga-default.txt", {"levels": "12", "report": True, "report-picture": True},
+         ["--levels=12", "--report=report.txt", "--report-picture=report.png"], None),
         ("glazemix", "vga-default.txt", {}, [], None),
         ("glazemix", "random.pal", {"format": "raw"}, ["--format=raw"], None),
         ("glazemix", "uneven.gpl", {"format": "png", "blend": "add", "metric": "lab", "exclude": "0,3-5"},
@@ -240,11 +256,11 @@ class SameBytes(unittest.TestCase):
                     output_field.clear()
                     output_field.send_keys(typed_output)
                 choose_palette(palette)
-                status, name, data, messages = build()
-                native_status, native_data, native_messages, _ = run_native(program, args, palette, name)
-                self.assertIsNotNone(data, f"no download; messages: {messages}")
+                status, name, files, messages = build()
+                self.assertIsNotNone(name, f"no download; messages: {messages}")
                 self.assertEqual(typed_output or name, name)
-                self.assertEqual(native_data, data)
+                native_status, native_files, native_messages, _ = run_native(program, args, palette, name)
+                self.assertEqual(native_files, files)
                 self.assertEqual(native_status, status)
                 self.assertEqual(native_messages, messages)
 
@@ -255,11 +271,10 @@ class SameBytes(unittest.TestCase):
             with self.subTest(program=program):
                 set_controls(program, {})
                 choose_palette("broken.pal")
-                status, name, data, messages = build()
-                native_status, native_data, native_messages, _ = run_native(
+                status, name, files, messages = build()
+                native_status, native_files, native_messages, _ = run_native(
                     program, [], "broken.pal", driver.find_element(By.ID, "output").get_attribute("value"))
-                self.assertIsNone(native_data)
-                self.assertIsNone(data)
+                self.assertEqual(({}, None, {}), (native_files, name, files))
                 self.assertEqual((native_status, native_messages), (status, messages))
 
 
@@ -267,32 +282,46 @@ class Screen(unittest.TestCase):
     def test_the_canvas_shows_the_finished_build(self):
         set_controls("glazemix", {"blend": "screen"})
         choose_palette("vga-default.txt")
-        status, name, data, _ = build()
+        status, name, _, _ = build()
         self.assertEqual(255, status)
         _, _, _, folder = run_native("glazemix", ["--blend=screen"], "vga-default.txt", name,
                                      {"VGA_SCREENSHOT": "screen.png"})
         self.assertEqual(0, canvas_difference(os.path.join(folder, "screen.png")))
 
-    def test_mapview_shows_the_shade_maps_until_a_key(self):
+    def test_mapview_shows_what_it_is_asked_for_until_a_key(self):
         # The table made in the page goes to mapview as its GLAZEMIX.MAP.
         set_controls("glazemix", {})
         choose_palette("vga-default.txt")
-        _, _, table, _ = build()
+        _, name, files, _ = build()
         with open(os.path.join(fixtures, "GLAZEMIX.MAP"), "wb") as file:
-            file.write(table)
-        set_controls("mapview", {})
-        choose_palette("PALETTE.MAP")
-        driver.execute_script("delete document.body.dataset.lastStatus; document.getElementById('build').click();")
-        WebDriverWait(driver, WAIT_SECONDS).until(
-            lambda d: d.execute_script("return document.getElementById('screen').width === 320"))
-        self.assertIsNone(driver.execute_script("return document.body.dataset.lastStatus"), "mapview ended by itself")
-        driver.find_element(By.TAG_NAME, "body").send_keys("q")
-        WebDriverWait(driver, WAIT_SECONDS).until(lambda d: d.execute_script("return document.body.dataset.lastStatus"))
-        status, _, _, messages = finished_run()
-        native_status, _, native_messages, folder = run_native(
-            "mapview", [], "PALETTE.MAP", None, {"VGA_KEYS": "3", "VGA_SCREENSHOT": "maps.png"}, ["GLAZEMIX.MAP"])
-        self.assertEqual((native_status, native_messages), (status, messages))
-        self.assertEqual(0, canvas_difference(os.path.join(folder, "maps.png")))
+            file.write(files[name])
+        # page controls, the keys that page on, the native run's keystroke script
+        for controls, keys, script in [({}, [], "3"), ({"all": True}, [], "3"),
+                                       ({"table": True}, [Keys.PAGE_DOWN], "3:PageDown,9:q")]:
+            with self.subTest(controls=controls):
+                set_controls("mapview", controls)
+                choose_palette("PALETTE.MAP")
+                driver.execute_script("delete document.body.dataset.lastStatus;"
+                                      "document.getElementById('screen').width = 1;"
+                                      "document.getElementById('build').click();")
+                WebDriverWait(driver, WAIT_SECONDS).until(
+                    lambda d: d.execute_script("return document.getElementById('screen').width === 320"))
+                for key in keys:
+                    before = canvas_checksum()
+                    driver.find_element(By.TAG_NAME, "body").send_keys(key)
+                    WebDriverWait(driver, WAIT_SECONDS).until(lambda d: canvas_checksum() != before)
+                self.assertIsNone(driver.execute_script("return document.body.dataset.lastStatus"),
+                                  "mapview ended by itself")
+                driver.find_element(By.TAG_NAME, "body").send_keys("q")
+                WebDriverWait(driver, WAIT_SECONDS).until(
+                    lambda d: d.execute_script("return document.body.dataset.lastStatus"))
+                status, _, _, messages = finished_run()
+                args = [option for option, id in [("--all", "all"), ("--table", "table")] if id in controls]
+                native_status, _, native_messages, folder = run_native(
+                    "mapview", args, "PALETTE.MAP", None, {"VGA_KEYS": script, "VGA_SCREENSHOT": "maps.png"},
+                    ["GLAZEMIX.MAP"])
+                self.assertEqual((native_status, native_messages), (status, messages))
+                self.assertEqual(0, canvas_difference(os.path.join(folder, "maps.png")))
 
     def test_the_screen_takes_the_shape_asked_for(self):
         for four_by_three, shape in [(False, 1.0), (True, 4 / 3)]:
@@ -315,10 +344,10 @@ class Keyboard(unittest.TestCase):
                 set_controls("glazemix", controls)
                 choose_palette("vga-default.txt")
                 output = driver.find_element(By.ID, "output").get_attribute("value")
-                status, _, data, messages = build(press_key=True)
-                native_status, native_data, native_messages, _ = run_native(
+                status, _, files, messages = build(press_key=True)
+                native_status, native_files, native_messages, _ = run_native(
                     "glazemix", args, "vga-default.txt", output, {"VGA_KEYS": "0"})
-                self.assertEqual(native_data, data)
+                self.assertEqual(native_files, files)
                 self.assertEqual((native_status, native_messages), (status, messages))
 
     def test_a_dropped_file_is_the_palette(self):
