@@ -12,6 +12,11 @@ ctest --test-dir build-test --output-on-failure -j "$(nproc)"
 # The Debian package, unpacked into a scratch folder, and its programs run from there.
 bash tools/check_package.sh build-test
 
+# The web page, built for the browser, against the native programs in headless Chromium
+# (Debian's selenium is the system Python's).
+bash tools/web.sh
+/usr/bin/python3 tests/web/page_test.py build-web build-test
+
 # Every test again, the programs they start included: a memory error, a leak or
 # undefined behaviour ends the program that has it, and so fails its test.
 echo "Every test under AddressSanitizer and UndefinedBehaviorSanitizer"
