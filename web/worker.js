@@ -84,6 +84,14 @@ function read_outputs(instance, names) {
     return outputs;
 }
 
+// A program that fails inside (a trap, an abort) ends its run with status 1, its reason
+// among its messages.
+function fail(error) {
+    if (!running) return;
+    postMessage({type: 'stderr', line: `${running.program}: ${error}`});
+    running.finish(1);
+}
+
 async function run(request) {
     const module = await compiled[request.program];
     let instance = null;
@@ -96,7 +104,7 @@ async function run(request) {
         postMessage({type: 'exit', status: status & 0xFF, outputs});
         if (pending_runs.length > 0) run(pending_runs.shift());
     };
-    running = {instance: null, screen_up: false, held_keys: []};
+    running = {program: request.program, instance: null, screen_up: false, held_keys: [], finish};
     try {
         instance = await factories[request.program]({
             thisProgram: request.program,
@@ -114,6 +122,7 @@ async function run(request) {
                 if (on_emulated_pc.has(request.program)) Object.assign(made.ENV, {VGA_VIDEO: 'window'}, request.environment);
             }],
             onExit: status => finish(status),
+            onAbort: what => fail(what),
         });
         const FS = instance.FS;
         FS.mkdir(folder);
@@ -123,17 +132,15 @@ async function run(request) {
         if (on_emulated_pc.has(request.program)) instance._main = instance._run_program;
         instance.callMain(request.args);
     } catch (error) {
-        if (!finished) {
-            postMessage({type: 'stderr', line: `${request.program}: ${error}`});
-            finish(1);
-        }
+        if (!finished) fail(error);
     }
 }
 
-// A program ends by exit, which stops its code by throwing: after a wait, from inside the
-// promise that resumed it.
+// A program that has waited goes on in the promise that resumed it, and what ends it
+// there comes here: exit, which stops the program's code by throwing, or a failure.
 self.addEventListener('unhandledrejection', event => {
-    if (event.reason && event.reason.name === 'ExitStatus') event.preventDefault();
+    event.preventDefault();
+    if (!(event.reason && event.reason.name === 'ExitStatus')) fail(event.reason);
 });
 
 onmessage = event => {
