@@ -27,6 +27,7 @@ const options = [
     {id: 'six-bit', option: '--six-bit', label: 'Components are 0-63', programs: ['glazemix', 'shademaps'], flag: true},
     {id: 'report', option: '--report', label: 'Quality report', programs: ['glazemix', 'shademaps'], file: {name: 'report.txt', shown: 'text'}},
     {id: 'report-picture', option: '--report-picture', label: 'Error picture', programs: ['glazemix', 'shademaps'], file: {name: 'report.png', shown: 'picture'}},
+    {id: 'batch', option: '--batch', label: 'Batch: no key read', programs: ['glazemix', 'mapview'], flag: true},
     {id: 'all', option: '--all', label: 'All 256 entries of a map', programs: ['mapview'], flag: true},
     {id: 'table', option: '--table', label: 'The blend table (+ and - page)', programs: ['mapview'], flag: true},
 ];

@@ -241,6 +241,7 @@ class SameBytes(unittest.TestCase):
         ("glazemix", "uneven.gpl", {"format": "c", "ratio": "25", "linear": True},
          ["--format=c", "--ratio=25", "--linear"], "my table.h"),
         ("glazemix", "short palette.txt", {"metric": "rgb"}, ["--metric=rgb"], None),
+        ("glazemix", "vga-default.txt", {"batch": True, "format": "raw"}, ["--batch", "--format=raw"], None),
         ("shademaps", "vga-default.txt", {}, [], None),
         ("shademaps", "uneven.gpl", {"format": "palette-data", "levels": "8", "to": "FF8000", "metric": "rgb"},
          ["--format=palette-data", "--levels=8", "--to=FF8000", "--metric=rgb"], None),
@@ -295,9 +296,11 @@ class Screen(unittest.TestCase):
         _, name, files, _ = build()
         with open(os.path.join(fixtures, "GLAZEMIX.MAP"), "wb") as file:
             file.write(files[name])
-        # page controls, the keys that page on, the native run's keystroke script
+        # page controls, the keys that page on, the native run's keystroke script (None: it
+        # ends by itself)
         for controls, keys, script in [({}, [], "3"), ({"all": True}, [], "3"),
-                                       ({"table": True}, [Keys.PAGE_DOWN], "3:PageDown,9:q")]:
+                                       ({"table": True}, [Keys.PAGE_DOWN], "3:PageDown,9:q"),
+                                       ({"batch": True, "table": True}, [], None)]:
             with self.subTest(controls=controls):
                 set_controls("mapview", controls)
                 choose_palette("PALETTE.MAP")
@@ -310,16 +313,17 @@ class Screen(unittest.TestCase):
                     before = canvas_checksum()
                     driver.find_element(By.TAG_NAME, "body").send_keys(key)
                     WebDriverWait(driver, WAIT_SECONDS).until(lambda d: canvas_checksum() != before)
-                self.assertIsNone(driver.execute_script("return document.body.dataset.lastStatus"),
-                                  "mapview ended by itself")
-                driver.find_element(By.TAG_NAME, "body").send_keys("q")
+                if script:
+                    self.assertIsNone(driver.execute_script("return document.body.dataset.lastStatus"),
+                                      "mapview ended by itself")
+                    driver.find_element(By.TAG_NAME, "body").send_keys("q")
                 WebDriverWait(driver, WAIT_SECONDS).until(
                     lambda d: d.execute_script("return document.body.dataset.lastStatus"))
                 status, _, _, messages = finished_run()
-                args = [option for option, id in [("--all", "all"), ("--table", "table")] if id in controls]
+                args = ["--" + option for option in ["all", "table", "batch"] if option in controls]
+                environment = {"VGA_SCREENSHOT": "maps.png", **({"VGA_KEYS": script} if script else {})}
                 native_status, _, native_messages, folder = run_native(
-                    "mapview", args, "PALETTE.MAP", None, {"VGA_KEYS": script, "VGA_SCREENSHOT": "maps.png"},
-                    ["GLAZEMIX.MAP"])
+                    "mapview", args, "PALETTE.MAP", None, environment, ["GLAZEMIX.MAP"])
                 self.assertEqual((native_status, native_messages), (status, messages))
                 self.assertEqual(0, canvas_difference(os.path.join(folder, "maps.png")))
 
