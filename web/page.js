@@ -15,7 +15,8 @@
 // A control is shown for the programs that take it, and an option is passed only when it
 // differs from the default, so that the page's command line is the shortest that says it.
 const options = [
-    {id: 'format', option: '--format', label: 'Format', values: {glazemix: ['text', 'raw', 'c', 'png'], shademaps: ['text', 'raw', 'palette-data']}},
+    {id: 'format', option: '--format', label: 'Format', values: {glazemix: ['text', 'raw', 'c', 'png'], shademaps: ['text', 'raw', 'palette-data', 'c']}},
+    {id: 'name', option: '--name', label: 'C arrays\' name', programs: ['glazemix', 'shademaps'], text: {placeholder: 'from the output\'s name'}},
     {id: 'blend', option: '--blend', label: 'Blend', values: {glazemix: ['mix', 'add', 'subtract', 'multiply', 'screen']}},
     {id: 'ratio', option: '--ratio', label: 'Ratio (%)', programs: ['glazemix'], number: {min: 1, max: 99, value: 50}},
     {id: 'linear', option: '--linear', label: 'Mix in linear light', programs: ['glazemix'], flag: true},
@@ -36,7 +37,7 @@ const options = [
 // writes nothing.
 const output_names = {
     glazemix: {text: 'GLAZEMIX.MAP', raw: 'glazemix.raw', c: 'glazemix.h', png: 'glazemix.png'},
-    shademaps: {text: 'PALETTE.MAP', raw: 'shademaps.raw', 'palette-data': 'palette.dat'},
+    shademaps: {text: 'PALETTE.MAP', raw: 'shademaps.raw', 'palette-data': 'palette.dat', c: 'shademaps.h'},
 };
 
 const element = id => document.getElementById(id);

@@ -246,6 +246,7 @@ class SameBytes(unittest.TestCase):
         ("shademaps", "uneven.gpl", {"format": "palette-data", "levels": "8", "to": "FF8000", "metric": "rgb"},
          ["--format=palette-data", "--levels=8", "--to=FF8000", "--metric=rgb"], None),
         ("shademaps", "random.pal", {"format": "raw", "exclude": "255"}, ["--format=raw", "--exclude=255"], None),
+        ("shademaps", "uneven.gpl", {"format": "c", "name": "fog_maps"}, ["--format=c", "--name=fog_maps"], None),
     ]
 
     def test_outputs_are_the_native_programs_bytes(self):
