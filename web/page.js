@@ -53,7 +53,15 @@ const report = element('report');
 const report_picture = element('report-picture');
 const status_line = element('status');
 
-const worker = new Worker('worker.js');
+// A page opened from a file, not from a server, gets no worker.
+const cannot_load = 'The programs could not be loaded: serve this folder over HTTP, as ' +
+                    'python3 -m http.server -d build-web does, and open the page from there.';
+let worker = null;
+try {
+    worker = new Worker('worker.js');
+} catch (error) {
+    status_line.textContent = cannot_load;
+}
 let worker_ready = false;
 let run_under_way = null;  // {program, output, started} while a program runs
 let blend_table = null;  // the last text blend table made here: mapview's GLAZEMIX.MAP
@@ -275,7 +283,7 @@ function show_frame({width, height, rgba}) {
     canvas.getContext('2d').putImageData(new ImageData(rgba, width, height), 0, 0);
 }
 
-worker.onmessage = event => {
+function take_message(event) {
     const message = event.data;
     switch (message.type) {
     case 'ready':
@@ -295,7 +303,12 @@ worker.onmessage = event => {
     case 'screen-close': break;  // the last picture stays
     case 'exit': finish_run(message.status, message.outputs); break;
     }
-};
+}
+
+if (worker) {
+    worker.onmessage = take_message;
+    worker.onerror = () => (status_line.textContent = cannot_load);
+}
 
 make_controls();
 show_controls();
