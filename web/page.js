@@ -6,7 +6,7 @@
 // The programs' options, one a line: the control's id, the option it gives, its label,
 // the programs that take it, and its kind:
 //   values: a list to choose from, by program, the first being the program's default
-//   number: {min, max, value}, value being the default
+//   number: {min, max, value}, value being the default (max when there is one)
 //   text: {placeholder}, passed when not empty
 //   flag: a checkbox, passed when ticked
 //   file: {name, shown}: a checkbox; when ticked the program writes the file of that name
@@ -24,7 +24,7 @@ const options = [
     {id: 'to', option: '--to', label: 'Fade to (RRGGBB)', programs: ['shademaps'], text: {placeholder: '000000'}},
     {id: 'metric', option: '--metric', label: 'Metric', values: {glazemix: ['l1', 'rgb', 'lab'], shademaps: ['l1', 'rgb', 'lab']}},
     {id: 'exclude', option: '--exclude', label: 'Exclude', programs: ['glazemix', 'shademaps'], text: {placeholder: 'e.g. 0,224-255'}},
-    {id: 'palette-number', option: '--palette', label: 'Palette number', programs: ['glazemix', 'shademaps'], number: {min: 0, max: 21931, value: 0}},
+    {id: 'palette-number', option: '--palette', label: 'Palette number', programs: ['glazemix', 'shademaps'], number: {min: 0, value: 0}},
     {id: 'six-bit', option: '--six-bit', label: 'Components are 0-63', programs: ['glazemix', 'shademaps'], flag: true},
     {id: 'report', option: '--report', label: 'Quality report', programs: ['glazemix', 'shademaps'], file: {name: 'report.txt', shown: 'text'}},
     {id: 'report-picture', option: '--report-picture', label: 'Error picture', programs: ['glazemix', 'shademaps'], file: {name: 'report.png', shown: 'picture'}},
@@ -86,7 +86,7 @@ function make_controls() {
             if (row.number) {
                 control.type = 'number';
                 control.min = row.number.min;
-                control.max = row.number.max;
+                if ('max' in row.number) control.max = row.number.max;
                 control.defaultValue = row.number.value;
             } else if (row.flag || row.file) {
                 control.type = 'checkbox';
