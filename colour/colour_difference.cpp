@@ -10,6 +10,10 @@
 constexpr double pi = std::numbers::pi;
 constexpr double degrees = pi / 180.0;
 constexpr double twenty_five_to_the_seventh = 6103515625.0;  // 25^7
+// The phases of T's terms: cos and sin of 30, 6 and 63 degrees.
+constexpr double cos_30 = 0.86602540378443864676, sin_30 = 0.5;
+constexpr double cos_6 = 0.99452189536827333692, sin_6 = 0.10452846326765347140;
+constexpr double cos_63 = 0.45399049973954679156, sin_63 = 0.89100652418836786236;
 
 static double seventh_power(double x) {
     const double square = x * x;
@@ -60,8 +64,13 @@ double ciede2000_squared(LabColour first, LabColour second) {
 
     const double mean_l = (first.l + second.l) / 2.0;
     const double mean_c = (c1 + c2) / 2.0;
-    const double t = 1.0 - 0.17 * std::cos(mean_h - 30.0 * degrees) + 0.24 * std::cos(2.0 * mean_h) +
-                     0.32 * std::cos(3.0 * mean_h + 6.0 * degrees) - 0.20 * std::cos(4.0 * mean_h - 63.0 * degrees);
+    // T's four cosines of multiples of the mean hue, from its sine and cosine alone.
+    const double cos_h = std::cos(mean_h), sin_h = std::sin(mean_h);
+    const double cos_2h = 2.0 * cos_h * cos_h - 1.0, sin_2h = 2.0 * sin_h * cos_h;
+    const double cos_3h = cos_h * (4.0 * cos_h * cos_h - 3.0), sin_3h = sin_h * (4.0 * cos_h * cos_h - 1.0);
+    const double cos_4h = 2.0 * cos_2h * cos_2h - 1.0, sin_4h = 2.0 * sin_2h * cos_2h;
+    const double t = 1.0 - 0.17 * (cos_h * cos_30 + sin_h * sin_30) + 0.24 * cos_2h +
+                     0.32 * (cos_3h * cos_6 - sin_3h * sin_6) - 0.20 * (cos_4h * cos_63 + sin_4h * sin_63);
     const double from_blue = (mean_h - 275.0 * degrees) / (25.0 * degrees);
     const double rotation_angle = 30.0 * degrees * std::exp(-from_blue * from_blue);
     const double l_from_middle = (mean_l - 50.0) * (mean_l - 50.0);

@@ -1,0 +1,324 @@
+// The table's error as a function of one free entry's colour x, the other entries held:
+// the cells off that entry's row and column keep their ideal colours, so they are
+// grouped by ideal colour once, each group with the entry nearest to it among the
+// others and that entry's error; x takes a group over when it is nearer than that entry
+// by the metric (or as near, at a lower index). The cells of the entry's own row and
+// column blend x itself and are searched afresh for each x.
+#include "judging/palette_suggestions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "colour/colour_difference.h"
+#include "colour/colour_space.h"
+#include "colour/metric_distance.h"
+#include "colour/nearest_search.h"
+
+namespace {
+
+constexpr int colour_cells = 64 * 64 * 64;
+
+int cell_of(PaletteColor c) {
+    return (c.red << 12) | (c.green << 6) | c.blue;
+}
+
+struct IdealGroup {
+    PaletteColor ideal;
+    LabColour lab;
+    int weight;             // cells with this ideal colour
+    int nearest;            // the entry chosen without the free one
+    double distance;        // by the metric, from the ideal colour to it
+    double error;           // CIEDE2000 between the ideal colour and it
+};
+
+// What the whole search keeps of every colour of 6-bit components, as an ideal colour:
+// its CIELAB coordinates, once found, and its error against the last entry colour it
+// was measured against; and its group while the cells of one slot are grouped.
+struct IdealMemory {
+    LabColour lab;
+    double error;
+    PaletteColor error_against;
+    bool lab_known, error_known;
+};
+
+struct SuggestionMemory {
+    std::vector<int> group_of_cell = std::vector<int>(colour_cells, -1);
+    std::vector<IdealMemory> ideals = std::vector<IdealMemory>(colour_cells);
+
+    const LabColour& lab(PaletteColor ideal) {
+        IdealMemory& m = ideals[static_cast<std::size_t>(cell_of(ideal))];
+        if (!m.lab_known) {
+            m.lab = lab_colour(ideal);
+            m.lab_known = true;
+        }
+        return m.lab;
+    }
+
+    // CIEDE2000 between `ideal` and `entry` (whose CIELAB is `entry_lab`).
+    double error(PaletteColor ideal, PaletteColor entry, const LabColour& entry_lab) {
+        IdealMemory& m = ideals[static_cast<std::size_t>(cell_of(ideal))];
+        if (!m.error_known || cell_of(m.error_against) != cell_of(entry)) {
+            m.error = ciede2000(lab(ideal), entry_lab);
+            m.error_against = entry;
+            m.error_known = true;
+        }
+        return m.error;
+    }
+};
+
+class SlotSearch {
+public:
+    SlotSearch(const Palette& palette, std::int16_t count, const BlendRules& rules, int slot, SuggestionMemory& memory)
+        : palette_(palette), count_(count), rules_(rules), slot_(slot), others_(rules.nearest), memory_(memory) {
+        fill_blend_components(&rules, blend_);
+        others_.excluded[slot] = true;
+        others_left_ = exclusion_leaves(others_);
+        slot_chosen_ = !rules.nearest.excluded[slot];
+        for (int e = 0; e < count; ++e)
+            entry_lab_[e] = lab_colour(palette.colors[e]);
+        group_cells(memory.group_of_cell);
+    }
+
+    // The summed error of every cell of the table with x at the slot.
+    double total(PaletteColor x) {
+        palette_.colors[slot_] = x;
+        const LabColour lab = lab_colour(x);
+        double sum = fixed_total_;
+        if (slot_chosen_) {
+            // The groups x takes over, found first in a loop the compiler vectorises, in
+            // the boxes whose groups x may be nearer to than their entries are.
+            const MetricPoint p = metric_point(rules_.nearest.metric, x);
+            taken_.clear();
+            for (const GroupBox& box : boxes_) {
+                const double gx = std::max({0.0, box.low.x - p.x, p.x - box.high.x});
+                const double gy = std::max({0.0, box.low.y - p.y, p.y - box.high.y});
+                const double gz = std::max({0.0, box.low.z - p.z, p.z - box.high.z});
+                if ((absolutes_ ? gx + gy + gz : gx * gx + gy * gy + gz * gz) > box.farthest)
+                    continue;
+                for (std::size_t g = box.first; g < box.end; ++g) {
+                    const double dx = xs_[g] - p.x, dy = ys_[g] - p.y, dz = zs_[g] - p.z;
+                    const double d = absolutes_ ? std::fabs(dx) + std::fabs(dy) + std::fabs(dz) : dx * dx + dy * dy + dz * dz;
+                    if (d < distances_[g] || (d == distances_[g] && slot_ < groups_[g].nearest))
+                        taken_.push_back(static_cast<std::uint32_t>(g));
+                }
+            }
+            for (const std::uint32_t g : taken_)
+                sum += groups_[g].weight * (ciede2000(groups_[g].lab, lab) - groups_[g].error);
+        }
+        const bool symmetric = blend_is_symmetric(&rules_);
+        for (int other = 0; other < count_; ++other) {
+            if (other == slot_) {
+                if (diagonal_is_searched(&rules_))
+                    sum += cell_error(blend(x, x), x, lab);
+                continue;
+            }
+            const PaletteColor o = palette_.colors[other];
+            if (symmetric) {
+                sum += 2 * cell_error(blend(x, o), x, lab);
+            } else {
+                sum += cell_error(blend(x, o), x, lab);
+                sum += cell_error(blend(o, x), x, lab);
+            }
+        }
+        return sum;
+    }
+
+    // The ideal colours the table misses most: the `most` of the largest summed error
+    // (weight x error), then as many of the largest error of a cell, each once.
+    std::vector<PaletteColor> worst_ideals(int most) const {
+        std::vector<const IdealGroup*> by_sum, by_cell;
+        for (const IdealGroup& group : groups_) {
+            by_sum.push_back(&group);
+            by_cell.push_back(&group);
+        }
+        const auto kept = std::min<std::size_t>(groups_.size(), static_cast<std::size_t>(most));
+        const auto first = [kept](std::vector<const IdealGroup*>& order, auto measure) {
+            std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kept), order.end(),
+                              [&](const IdealGroup* a, const IdealGroup* b) {
+                                  const double ma = measure(a), mb = measure(b);
+                                  return ma != mb ? ma > mb : cell_of(a->ideal) < cell_of(b->ideal);
+                              });
+        };
+        first(by_sum, [](const IdealGroup* g) { return g->weight * g->error; });
+        first(by_cell, [](const IdealGroup* g) { return g->error; });
+        std::vector<PaletteColor> ideals;
+        for (const auto* order : {&by_sum, &by_cell})
+            for (std::size_t k = 0; k < kept; ++k) {
+                const PaletteColor ideal = (*order)[k]->ideal;
+                if (std::none_of(ideals.begin(), ideals.end(), [&](PaletteColor c) { return cell_of(c) == cell_of(ideal); }))
+                    ideals.push_back(ideal);
+            }
+        return ideals;
+    }
+
+private:
+    PaletteColor blend(PaletteColor a, PaletteColor b) const {
+        return {blend_[a.red][b.red], blend_[a.green][b.green], blend_[a.blue][b.blue]};
+    }
+
+    bool exclusion_leaves(const NearestRules& rules) const {
+        for (int e = 0; e < count_; ++e)
+            if (!rules.excluded[e])
+                return true;
+        return false;
+    }
+
+    // The entry the search gives `ideal` among all but the slot: -1 when none is left.
+    int nearest_other(PaletteColor ideal) const {
+        return others_left_ ? nearest_color_by(&palette_, count_, ideal, &others_) : -1;
+    }
+
+    // The error of a cell of the slot's row or column, x at the slot.
+    double cell_error(PaletteColor ideal, PaletteColor x, const LabColour& x_lab) const {
+        const int other = nearest_other(ideal);
+        if (slot_chosen_) {
+            const double dx = metric_distance(rules_.nearest.metric, ideal, x);
+            if (other < 0)
+                return ciede2000(memory_.lab(ideal), x_lab);
+            const double dother = metric_distance(rules_.nearest.metric, ideal, palette_.colors[other]);
+            if (dx < dother || (dx == dother && slot_ < other))
+                return ciede2000(memory_.lab(ideal), x_lab);
+        }
+        return other < 0 ? 0.0 : memory_.error(ideal, palette_.colors[other], entry_lab_[other]);
+    }
+
+    // Every cell off the slot's row and column, grouped by ideal colour; a mix's diagonal
+    // is its own colour, with no error.
+    void group_cells(std::vector<int>& group_of_cell) {
+        const bool mix_diagonal = !diagonal_is_searched(&rules_);
+        for (int r = 0; r < count_; ++r)
+            for (int c = 0; c < count_; ++c) {
+                if (r == slot_ || c == slot_ || (mix_diagonal && r == c))
+                    continue;
+                const PaletteColor ideal = blend(palette_.colors[r], palette_.colors[c]);
+                int& group = group_of_cell[static_cast<std::size_t>(cell_of(ideal))];
+                if (group < 0) {
+                    group = static_cast<int>(groups_.size());
+                    groups_.push_back({ideal, {}, 0, 0, 0, 0});
+                }
+                ++groups_[static_cast<std::size_t>(group)].weight;
+            }
+        fixed_total_ = 0;
+        for (IdealGroup& g : groups_) {
+            group_of_cell[static_cast<std::size_t>(cell_of(g.ideal))] = -1;
+            g.lab = memory_.lab(g.ideal);
+            g.nearest = nearest_other(g.ideal);
+            if (g.nearest < 0) {
+                // Nothing else to choose: the slot takes every cell whatever its colour.
+                g.nearest = count_;
+                g.distance = 1e300;
+                g.error = 0;
+                continue;
+            }
+            g.distance = metric_distance(rules_.nearest.metric, g.ideal, palette_.colors[g.nearest]);
+            g.error = memory_.error(g.ideal, palette_.colors[g.nearest], entry_lab_[g.nearest]);
+            fixed_total_ += g.weight * g.error;
+        }
+        // In boxes of 16 x 16 x 16 colours, each with the bounds of its groups' points
+        // and the largest distance to their entries.
+        const auto box_of = [](PaletteColor c) { return (c.red >> 4) << 4 | (c.green >> 4) << 2 | (c.blue >> 4); };
+        std::stable_sort(groups_.begin(), groups_.end(),
+                         [&](const IdealGroup& a, const IdealGroup& b) { return box_of(a.ideal) < box_of(b.ideal); });
+        for (std::size_t k = 0; k < groups_.size(); ++k) {
+            const IdealGroup& g = groups_[k];
+            const MetricPoint p = metric_point(rules_.nearest.metric, g.ideal);
+            xs_.push_back(p.x);
+            ys_.push_back(p.y);
+            zs_.push_back(p.z);
+            distances_.push_back(g.distance);
+            if (k == 0 || box_of(g.ideal) != box_of(groups_[k - 1].ideal))
+                boxes_.push_back({k, k, p, p, g.distance});
+            GroupBox& box = boxes_.back();
+            box.end = k + 1;
+            box.low = {std::min(box.low.x, p.x), std::min(box.low.y, p.y), std::min(box.low.z, p.z)};
+            box.high = {std::max(box.high.x, p.x), std::max(box.high.y, p.y), std::max(box.high.z, p.z)};
+            box.farthest = std::max(box.farthest, g.distance);
+        }
+    }
+
+    Palette palette_;
+    std::int16_t count_;
+    BlendRules rules_;
+    int slot_;
+    NearestRules others_;  // the rules with the slot excluded
+    SuggestionMemory& memory_;
+    bool others_left_;
+    bool slot_chosen_;     // the slot is not excluded itself
+    std::uint8_t blend_[64][64];
+    LabColour entry_lab_[palette_entries];
+    std::vector<IdealGroup> groups_;
+    // The groups' ideal colours as the metric sees them, and their nearest entry's
+    // distance, side by side.
+    bool absolutes_ = metric_adds_absolutes(rules_.nearest.metric);
+    std::vector<double> xs_, ys_, zs_, distances_;
+    struct GroupBox {
+        std::size_t first, end;
+        MetricPoint low, high;
+        double farthest;
+    };
+    std::vector<GroupBox> boxes_;
+    std::vector<std::uint32_t> taken_;
+    double fixed_total_ = 0;
+};
+
+PaletteColor moved(PaletteColor c, int axis, int step) {
+    std::uint8_t* component = axis == 0 ? &c.red : axis == 1 ? &c.green : &c.blue;
+    *component = static_cast<std::uint8_t>(std::clamp(*component + step, 0, 63));
+    return c;
+}
+
+// The slot's best colour: the worst-served ideal colours tried (and the current colour,
+// when `keep_current`), then the best of them moved one component at a time in steps of
+// 8, 4, 2 and 1 while that lowers the error.
+PaletteColor best_colour(SlotSearch& search, PaletteColor current, bool keep_current) {
+    constexpr int ideals_tried = 12;
+    PaletteColor best = current;
+    double best_total = keep_current ? search.total(current) : 1e300;
+    for (const PaletteColor ideal : search.worst_ideals(ideals_tried))
+        if (const double t = search.total(ideal); t < best_total) {
+            best = ideal;
+            best_total = t;
+        }
+    for (int step = 8; step >= 1; step /= 2) {
+        bool improved = true;
+        while (improved) {
+            improved = false;
+            for (int axis = 0; axis < 3; ++axis)
+                for (const int direction : {-step, step}) {
+                    const PaletteColor tried = moved(best, axis, direction);
+                    if (cell_of(tried) == cell_of(best))
+                        continue;
+                    if (const double t = search.total(tried); t < best_total) {
+                        best = tried;
+                        best_total = t;
+                        improved = true;
+                    }
+                }
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+void suggest_colours(Palette* palette, std::int16_t count, const BlendRules* rules, const bool* free) {
+    constexpr int passes = 3;
+    SuggestionMemory memory;
+    // Blended as the rules blend them, every component above 63 counting as 63.
+    Palette working = *palette;
+    for (PaletteColor& c : working.colors)
+        c = {std::min<std::uint8_t>(c.red, 63), std::min<std::uint8_t>(c.green, 63), std::min<std::uint8_t>(c.blue, 63)};
+    for (int pass = 0; pass < passes; ++pass)
+        for (int slot = 0; slot < count; ++slot) {
+            if (!free[slot])
+                continue;
+            SlotSearch search(working, count, *rules, slot, memory);
+            // The first pass gives every free slot a new colour, even one that costs more
+            // than it saves while the slots after it are as they were: their colours
+            // serve its blends in turn. The later passes keep a colour that nothing beats.
+            working.colors[slot] = best_colour(search, working.colors[slot], pass > 0);
+            palette->colors[slot] = working.colors[slot];
+        }
+}
