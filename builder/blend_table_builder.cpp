@@ -113,6 +113,8 @@ static bool options_fit_palette(std::int16_t n, const BuilderOptions* options) {
     output_left_unwritten = false;
     if (!options_fit_palette(n, options))
         return 0;
+    if (!begin_judging(options, &palette, n))
+        return 0;
     upload_palette(&palette);
     // An output that takes not even the header would take no table either. The other
     // formats are written whole at the end, so that a stopped build writes nothing.
@@ -164,8 +166,7 @@ static bool options_fit_palette(std::int16_t n, const BuilderOptions* options) {
     }
     if (!write_table(&table, &palette, output, options))
         note_write_problem();
-    if (judging_asked(options))
-        judge_built_table(options, &palette, &table);
+    judge_built_table(options, &palette, &table);
     release_blend_table(&table);
     return -1;
 }

@@ -22,11 +22,15 @@ struct BuilderOptions {
     // Where the report (--report) and its picture (--report-picture) go; nullptr for none.
     const char* report_name;
     const char* picture_name;
+    // Where the palette with suggested colours goes (--suggest), and the entries whose
+    // colours may change (--free).
+    const char* suggestion_name;
+    bool free[palette_entries];
 };
 
 // The text format and the default rules: the table as it always was, judged by nothing.
 inline constexpr BuilderOptions default_builder_options = {
-    OutputFormat::text, default_blend_rules, nullptr, nullptr, nullptr, "", nullptr, nullptr};
+    OutputFormat::text, default_blend_rules, nullptr, nullptr, nullptr, "", nullptr, nullptr, nullptr, {}};
 
 // What the options ask of a run; with no option, the run as it always was.
 struct BuilderCommand {

@@ -1,11 +1,14 @@
 #include "builder/command_line.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "builder/run_sequence.h"
 #include "cheader/c_header.h"
 #include "colour/colour_options.h"
 #include "options/command_options.h"
+#include "palette/palette_writers.h"
 
 constexpr char program_name[] = "glazemix";
 
@@ -22,6 +25,8 @@ enum OptionCode : int {
     option_report_picture,
     option_batch,
     option_name,
+    option_free,
+    option_suggest,
 };
 
 static const option long_options[] = {
@@ -39,6 +44,8 @@ static const option long_options[] = {
     {"report-picture", required_argument, nullptr, option_report_picture},
     {"batch", no_argument, nullptr, option_batch},
     {"name", required_argument, nullptr, option_name},
+    {"free", required_argument, nullptr, option_free},
+    {"suggest", required_argument, nullptr, option_suggest},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -68,6 +75,10 @@ void show_help() {
                "  --report=FILE      how far each cell's colour lies from its blend (CIEDE2000):\n"
                "                     JSON when FILE ends in .json, else text\n"
                "  --report-picture=FILE.png  the error of every cell as a PNG picture\n"
+               "  --free=LIST        entries whose colours --suggest may change, such as 200-255\n"
+               "  --suggest=FILE     new colours for the --free entries that lower the report's mean\n"
+               "                     error; the whole palette to FILE (.gpl GIMP, .pal JASC-PAL,\n"
+               "                     .hex hex, else the own text format), its table to OUTPUT\n"
                PALETTE_OPTIONS_HELP
                "  --batch            for make and scripts: no key read, no window, nothing on\n"
                "                     standard output; status 0 once OUTPUT is written, else 1\n"
@@ -113,6 +124,23 @@ static bool take_option(const CommandLine* line, BuilderCommand* command) {
     case option_report_picture:
         command->options.picture_name = line->value;
         return true;
+    case option_free: {
+        // The same lists as --exclude takes, read the same way.
+        NearestRules listed = {metric_l1, {}};
+        if (!read_exclusion_value(line->value, &listed))
+            return tell_option_problem(line, "%s", colour_option_problem());
+        for (int i = 0; i < palette_entries; ++i)
+            command->options.free[i] = command->options.free[i] || listed.excluded[i];
+        return true;
+    }
+    case option_suggest: {
+        PaletteFileKind kind{};
+        if (!palette_kind_of_name(line->value, &kind))
+            return tell_option_problem(line, "'%s' names a kind of file that holds no text palette; name a .gpl, .pal, "
+                                             ".hex or other text file", line->value);
+        command->options.suggestion_name = line->value;
+        return true;
+    }
     case option_exclude:
         return read_exclusion_value(line->value, &rules->nearest) || tell_option_problem(line, "%s", colour_option_problem());
     case option_metric:
@@ -143,6 +171,14 @@ static bool check_options(const BuilderCommand* command, bool ratio_given) {
     }
     if (!exclusion_leaves_a_colour(&rules->nearest, palette_entries)) {
         std::fprintf(stderr, "%s: --exclude: %s.\n", program_name, colour_option_problem());
+        return false;
+    }
+    const bool any_free = std::find(std::begin(command->options.free), std::end(command->options.free), true) !=
+                          std::end(command->options.free);
+    if (any_free != (command->options.suggestion_name != nullptr)) {
+        std::fprintf(stderr, "%s: %s.\n", program_name,
+                     any_free ? "--free: names the entries for --suggest=FILE, which is not given"
+                              : "--suggest: needs --free=LIST, the entries whose colours may change");
         return false;
     }
     return true;

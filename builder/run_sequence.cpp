@@ -60,7 +60,7 @@ static void tell_unopened(const char* name) {
 
 // True when the output, the report or its picture is the program's own standard output.
 static bool writes_standard_output(const BuilderOptions* options, const char* output_name) {
-    for (const char* name : {output_name, options->report_name, options->picture_name})
+    for (const char* name : {output_name, options->report_name, options->picture_name, options->suggestion_name})
         if (name != nullptr && names_file_of_descriptor(name, STDOUT_FILENO))
             return true;
     return false;

@@ -75,6 +75,7 @@ public:
         fill_blend_components(&rules, blend_);
         others_.excluded[slot] = true;
         others_left_ = exclusion_leaves(others_);
+        prepare_nearest_search(&others_search_, &palette_, count_, &others_);
         slot_chosen_ = !rules.nearest.excluded[slot];
         for (int e = 0; e < count; ++e)
             entry_lab_[e] = lab_colour(palette.colors[e]);
@@ -166,12 +167,12 @@ private:
     }
 
     // The entry the search gives `ideal` among all but the slot: -1 when none is left.
-    int nearest_other(PaletteColor ideal) const {
-        return others_left_ ? nearest_color_by(&palette_, count_, ideal, &others_) : -1;
+    int nearest_other(PaletteColor ideal) {
+        return others_left_ ? nearest_of(&others_search_, ideal) : -1;
     }
 
     // The error of a cell of the slot's row or column, x at the slot.
-    double cell_error(PaletteColor ideal, PaletteColor x, const LabColour& x_lab) const {
+    double cell_error(PaletteColor ideal, PaletteColor x, const LabColour& x_lab) {
         const int other = nearest_other(ideal);
         if (slot_chosen_) {
             const double dx = metric_distance(rules_.nearest.metric, ideal, x);
@@ -243,6 +244,7 @@ private:
     BlendRules rules_;
     int slot_;
     NearestRules others_;  // the rules with the slot excluded
+    NearestSearch others_search_;
     SuggestionMemory& memory_;
     bool others_left_;
     bool slot_chosen_;     // the slot is not excluded itself
