@@ -312,8 +312,19 @@ void suggest_colours(Palette* palette, std::int16_t count, const BlendRules* rul
     Palette working = *palette;
     for (PaletteColor& c : working.colors)
         c = {std::min<std::uint8_t>(c.red, 63), std::min<std::uint8_t>(c.green, 63), std::min<std::uint8_t>(c.blue, 63)};
+    int first_free = 0;
+    while (first_free < count && !free[first_free])
+        ++first_free;
+    if (first_free == count)
+        return;
+    const auto table_total = [&] {
+        SlotSearch search(working, count, *rules, first_free, memory);
+        return search.total(working.colors[first_free]);
+    };
+    const Palette given = working;
+    const double given_total = table_total();
     for (int pass = 0; pass < passes; ++pass)
-        for (int slot = 0; slot < count; ++slot) {
+        for (int slot = first_free; slot < count; ++slot) {
             if (!free[slot])
                 continue;
             SlotSearch search(working, count, *rules, slot, memory);
@@ -321,6 +332,11 @@ void suggest_colours(Palette* palette, std::int16_t count, const BlendRules* rul
             // than it saves while the slots after it are as they were: their colours
             // serve its blends in turn. The later passes keep a colour that nothing beats.
             working.colors[slot] = best_colour(search, working.colors[slot], pass > 0);
-            palette->colors[slot] = working.colors[slot];
         }
+    // Colours that were good already may be better than any found from them.
+    if (table_total() > given_total)
+        working = given;
+    for (int slot = first_free; slot < count; ++slot)
+        if (free[slot])
+            palette->colors[slot] = working.colors[slot];
 }

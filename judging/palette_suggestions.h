@@ -13,5 +13,6 @@
 // search is the same for the same input on every machine: slot after slot, each given
 // the colour that lowers the table's summed error most with every other entry as it
 // stands (tried first at the colours the table misses most, then refined in ever
-// smaller steps), over all slots once greedily and then twice more.
+// smaller steps), over all slots once greedily and then twice more; the colours as they
+// were when nothing found is better.
 void suggest_colours(Palette* palette, std::int16_t count, const BlendRules* rules, const bool* free);

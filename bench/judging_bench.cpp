@@ -1,0 +1,68 @@
+// Judging a palette, for the example palette (N = 256): the report's judgement of a
+// table, and the suggestion search for the case it is measured by: the first 200
+// colours of the example palette and 56 free entries of black, with the table's mean
+// CIEDE2000 error before and after as counters.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "judging/computed_table.h"
+#include "judging/palette_suggestions.h"
+#include "judging/table_judgement.h"
+#include "palette/source_palette.h"
+
+namespace {
+
+constexpr int table_size = 256;
+constexpr int kept_colours = 200;
+const char* const palette_file = EXAMPLES_DIRECTORY "/vga-default.txt";
+
+Palette example_palette() {
+    Palette palette{};
+    std::FILE* file = std::fopen(palette_file, "r");
+    if (file == nullptr || read_source_palette(&palette, file) != table_size) {
+        std::fprintf(stderr, "judging_bench: cannot read %s\n", palette_file);
+        std::exit(1);
+    }
+    std::fclose(file);
+    return palette;
+}
+
+double mean_error(const Palette& palette) {
+    ComputedTable table;
+    compute_blend_table(&palette, table_size, &default_blend_rules, &table);
+    return judge_blend_table(&palette, &default_blend_rules, &table.table).figures.mean;
+}
+
+void BM_judge_table(benchmark::State& state) {
+    const Palette palette = example_palette();
+    ComputedTable table;
+    compute_blend_table(&palette, table_size, &default_blend_rules, &table);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(judge_blend_table(&palette, &default_blend_rules, &table.table).figures.mean);
+}
+BENCHMARK(BM_judge_table)->Unit(benchmark::kMillisecond);
+
+void BM_suggest_56_of_256(benchmark::State& state) {
+    Palette given = example_palette();
+    bool free[palette_entries] = {};
+    for (int i = kept_colours; i < table_size; ++i) {
+        given.colors[i] = {0, 0, 0};
+        free[i] = true;
+    }
+    Palette suggested = given;
+    for (auto _ : state) {
+        suggested = given;
+        suggest_colours(&suggested, table_size, &default_blend_rules, free);
+    }
+    const double before = mean_error(given), after = mean_error(suggested);
+    state.counters["mean_before"] = before;
+    state.counters["mean_after"] = after;
+    state.counters["lower_percent"] = 100 * (before - after) / before;
+}
+BENCHMARK(BM_suggest_56_of_256)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
