@@ -1,6 +1,5 @@
 #include "builder/run_sequence.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +13,7 @@
 #include "display/display_builder.h"
 #include "display/pc_services.h"
 #include "files/output_file.h"
+#include "palette/palette_file.h"
 #include "palette/palette_warnings.h"
 
 std::FILE* source_file;
@@ -84,11 +84,9 @@ int check_arguments(int argc, char** argv, const BuilderOptions* options) {
     }
     source_file_name = argv[1];
     output_file_name = argv[2];
-    // Refused before the output is opened, so that nothing is touched. A directory opens
-    // for reading but reads as nothing at all.
-    struct stat source {};
-    if (fstat(fileno(source_file), &source) == 0 && S_ISDIR(source.st_mode)) {
-        note_build_problem(ProblemFile::source, reading_the_palette, "it is a directory");
+    // Refused before the output is opened, so that nothing is touched.
+    if (const char* reason = unreadable_palette_stream(source_file); reason != nullptr) {
+        note_build_problem(ProblemFile::source, reading_the_palette, "%s", reason);
         report_build_problem(source_file_name, output_file_name);
         return 0;
     }

@@ -1,5 +1,7 @@
 #include "palette/palette_file.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -174,13 +176,20 @@ static int read_recognised_format(Palette* palette, const PaletteBytes* file, co
     return palette_refused;
 }
 
+const char* unreadable_palette_stream(std::FILE* stream) {
+    struct stat file {};
+    return fstat(fileno(stream), &file) == 0 && S_ISDIR(file.st_mode) ? "it is a directory" : nullptr;
+}
+
 int read_palette_file(Palette* palette, std::FILE* stream, const PaletteReadOptions* options) {
     forget_palette_refusal();
     forget_palette_warnings();
     std::memset(palette, 0, sizeof *palette);
     PaletteBytes file{};
     int count = palette_refused;
-    if (read_bounded(stream, &file))
+    if (const char* reason = unreadable_palette_stream(stream); reason != nullptr)
+        note_palette_refusal("%s", reason);
+    else if (read_bounded(stream, &file))
         count = read_recognised_format(palette, &file, options);
     std::free(const_cast<std::uint8_t*>(file.data));
     if (count == palette_refused) {

@@ -25,3 +25,6 @@ constexpr std::size_t largest_palette_wad = std::size_t{512} << 20;
 // all black and the reason in palette_refusal(); warnings the user should hear of are
 // kept in palette_warnings.h.
 int read_palette_file(Palette* palette, std::FILE* stream, const PaletteReadOptions* options);
+// Why `stream`, opened for reading, holds no palette to read, before any of it is read:
+// "it is a directory", which opens for reading and reads as nothing; null otherwise.
+const char* unreadable_palette_stream(std::FILE* stream);

@@ -18,7 +18,7 @@ using CommandLineTest = ShadesTest;
 
 struct Mistake {
     const char* name;
-    std::vector<std::string> arguments;  // {pal}, {bad} and {out} stand for files in the scratch directory
+    std::vector<std::string> arguments;  // {pal}, {bad}, {dir} and {out} stand for files in the scratch directory
     std::string message;                 // the same stand-ins
 };
 
@@ -61,13 +61,15 @@ const Mistake mistakes[] = {
     {"binary_without_output", {"--format=raw", "{pal}"},
      "shademaps: --format: raw needs OUTPUT named; only text goes to PALETTE.MAP by default.\n"},
     {"missing_palette", {"{pal}.missing", "{out}"}, "shademaps: {pal}.missing: couldn't read the palette: No such file or directory.\n"},
+    {"palette_a_directory", {"{dir}", "{out}"}, "shademaps: {dir}: couldn't read the palette: it is a directory.\n"},
     {"refused_palette", {"{bad}", "{out}"}, "shademaps: {bad}: couldn't read the palette: the colour count 300 is outside 0 to 256.\n"},
 };
 
 class MistakeTest : public CommandLineTest, public testing::WithParamInterface<Mistake> {
 protected:
     std::string with_paths(std::string text) const {
-        for (const auto& [stand_in, name] : {std::pair{"{pal}", "pal.txt"}, {"{bad}", "bad.txt"}, {"{out}", "out.map"}})
+        for (const auto& [stand_in, name] :
+             {std::pair{"{pal}", "pal.txt"}, {"{bad}", "bad.txt"}, {"{dir}", "dir"}, {"{out}", "out.map"}})
             for (std::size_t at = text.find(stand_in); at != std::string::npos; at = text.find(stand_in, at + 1))
                 text.replace(at, 5, path(name));
         return text;
@@ -77,6 +79,7 @@ protected:
 TEST_P(MistakeTest, IsOneLineOnStandardErrorAndTouchesNothing) {
     write_palette(asymmetric_colors);
     write_file(path("bad.txt"), "300\n1 2 3\n");
+    std::filesystem::create_directory(path("dir"));
     write_file(path("out.map"), "keep me");
     std::vector<std::string> arguments;
     for (const std::string& argument : GetParam().arguments)
