@@ -65,11 +65,12 @@ static void draw_palette_entry(std::int16_t i) {
         plot_visible(at, y, colour);
 }
 
-// The whole table in the format asked for; the text format's header is written already.
-static int write_table(const BlendTable* table, const Palette* palette, std::FILE* output,
-                       const BuilderOptions* options) {
+// The whole table in the format asked for, true when written; the text format's header
+// is written already.
+static bool write_table(const BlendTable* table, const Palette* palette, std::FILE* output,
+                        const BuilderOptions* options) {
     switch (options->format) {
-    case OutputFormat::text: return write_blend_table(table, output);
+    case OutputFormat::text: return write_blend_table(table, output) != 0;
     case OutputFormat::raw: return write_raw_table(table, output);
     case OutputFormat::c: {
         const std::string name =
@@ -78,7 +79,7 @@ static int write_table(const BlendTable* table, const Palette* palette, std::FIL
     }
     case OutputFormat::png: return write_png_table(table, palette, output);
     }
-    return 0;
+    return false;
 }
 
 // Why the options make no table of `n` colours, noted as a build problem; true when they

@@ -6,11 +6,11 @@
 #include "colour/colour_space.h"
 #include "mapdata/scratch_memory.h"
 
-static int write_all(std::FILE* stream, const void* bytes, std::size_t length) {
-    return std::fwrite(bytes, 1, length, stream) == length ? -1 : 0;
+static bool write_all(std::FILE* stream, const void* bytes, std::size_t length) {
+    return std::fwrite(bytes, 1, length, stream) == length;
 }
 
-int write_raw_table(const BlendTable* table, std::FILE* stream) {
+bool write_raw_table(const BlendTable* table, std::FILE* stream) {
     static_assert(largest_table * largest_table <= scratch_size);
     auto* const bytes = static_cast<std::uint8_t*>(take_scratch(nullptr));
     const auto n = static_cast<std::size_t>(table->size > 0 ? table->size : 0);
@@ -20,8 +20,8 @@ int write_raw_table(const BlendTable* table, std::FILE* stream) {
     return write_all(stream, bytes, n * n);
 }
 
-int write_c_table(const BlendTable* table, const Palette* palette, const char* array_name, const char* palette_name,
-                  const char* options, std::FILE* stream) {
+bool write_c_table(const BlendTable* table, const Palette* palette, const char* array_name, const char* palette_name,
+                   const char* options, std::FILE* stream) {
     static_assert(largest_table * largest_table <= scratch_size);
     auto* const bytes = static_cast<std::uint8_t*>(take_scratch(nullptr));
     const int n = table->size;
@@ -38,5 +38,5 @@ int write_c_table(const BlendTable* table, const Palette* palette, const char* a
     const CHeader header = {"glazemix", array_name, summary.c_str(), palette_name, options,
                             "Entry [r][c] is the palette index nearest to the blend of colours r and c.",
                             bytes, n, n, &colours[0][0], n};
-    return write_c_header(stream, &header);
+    return write_c_header(stream, &header) != 0;
 }

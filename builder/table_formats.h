@@ -6,16 +6,16 @@
 
 #include "mapdata/map_types.h"
 
-// N x N bytes, entry [r][c] at offset r x N + c. -1 when written, 0 when a write failed
-// (errno tells why).
-int write_raw_table(const BlendTable* table, std::FILE* stream);
+// N x N bytes, entry [r][c] at offset r x N + c. True when written, false when a write
+// failed (errno tells why).
+bool write_raw_table(const BlendTable* table, std::FILE* stream);
 
 // A C header (cheader/c_header.h) of the table as `NAME[N][N]` and its N colours as
 // `NAME_palette[N][3]`, with the palette's name and the options in its comment. N is at
-// least 1. -1 when written, 0 when a write failed.
-int write_c_table(const BlendTable* table, const Palette* palette, const char* array_name, const char* palette_name,
-                  const char* options, std::FILE* stream);
+// least 1. True when written, false when a write failed.
+bool write_c_table(const BlendTable* table, const Palette* palette, const char* array_name, const char* palette_name,
+                   const char* options, std::FILE* stream);
 
 // An N x N 8-bit indexed PNG: pixel (c, r) is entry [r][c], its palette the first N
-// colours in 8 bits per component. N is at least 1. -1 when written, else 0.
-int write_png_table(const BlendTable* table, const Palette* palette, std::FILE* stream);
+// colours in 8 bits per component. N is at least 1. True when written, else false.
+bool write_png_table(const BlendTable* table, const Palette* palette, std::FILE* stream);

@@ -44,14 +44,14 @@ static void give_back_png_memory(png_structp png, png_voidp block) {
         std::free(block);
 }
 
-int write_png_table(const BlendTable* table, const Palette* palette, std::FILE* stream) {
+bool write_png_table(const BlendTable* table, const Palette* palette, std::FILE* stream) {
     const int n = table->size;
     auto* const scratch = static_cast<unsigned char*>(take_scratch(nullptr));
     PngMemory memory = {scratch, scratch, scratch + scratch_size};
     png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, give_up, ignore_warning, &memory,
                                                 take_png_memory, give_back_png_memory);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    volatile int written = 0;
+    volatile bool written = false;
     if (info != nullptr && !setjmp(png_jmpbuf(png))) {
         png_color colours[palette_entries];
         for (int i = 0; i < n; ++i)
@@ -75,7 +75,7 @@ int write_png_table(const BlendTable* table, const Palette* palette, std::FILE* 
             png_write_row(png, row);
         }
         png_write_end(png, nullptr);
-        written = -1;
+        written = true;
     }
     png_destroy_write_struct(&png, &info);
     return written;

@@ -7,32 +7,32 @@
 
 static char problem[160];
 
-static int refuse(const char* format, const char* value) {
+static bool refuse(const char* format, const char* value) {
     std::snprintf(problem, sizeof problem, format, value);
-    return 0;
+    return false;
 }
 
 static const char* const not_a_list = "'%s' is not a list of indexes 0 to 255 and ranges such as 224-255";
 
-int read_metric_value(const char* value, Metric* metric) {
+bool read_metric_value(const char* value, Metric* metric) {
     static const NamedValue metrics[] = {{"l1", metric_l1}, {"rgb", metric_rgb}, {"lab", metric_lab}};
     int found = 0;
     if (!match_value(value, metrics, &found))
         return refuse("%s", not_one_of(value, metrics).c_str());
     *metric = static_cast<Metric>(found);
-    return -1;
+    return true;
 }
 
 // An index 0 to 255 written in decimal digits alone, at *text; moves past it.
-static int read_index(const char** text, int* index) {
+static bool read_index(const char** text, int* index) {
     long value = 0;
     if (!read_number_at(text, palette_entries - 1, &value))
-        return 0;
+        return false;
     *index = static_cast<int>(value);
-    return -1;
+    return true;
 }
 
-int read_exclusion_value(const char* value, NearestRules* rules) {
+bool read_exclusion_value(const char* value, NearestRules* rules) {
     bool excluded[palette_entries];
     std::memcpy(excluded, rules->excluded, sizeof excluded);
     const char* text = value;
@@ -56,15 +56,15 @@ int read_exclusion_value(const char* value, NearestRules* rules) {
             return refuse(not_a_list, value);
     }
     std::memcpy(rules->excluded, excluded, sizeof excluded);
-    return -1;
+    return true;
 }
 
-int exclusion_leaves_a_colour(const NearestRules* rules, int count) {
+bool exclusion_leaves_a_colour(const NearestRules* rules, int count) {
     for (int i = 0; i < count && i < palette_entries; ++i)
         if (!rules->excluded[i])
-            return -1;
+            return true;
     std::snprintf(problem, sizeof problem, "leaves none of the %d colours to choose", count);
-    return 0;
+    return false;
 }
 
 const char* colour_option_problem() {

@@ -4,15 +4,15 @@
 
 #include "colour/blend_rules.h"
 
-// "l1", "rgb" or "lab". -1 when read, else 0.
-int read_metric_value(const char* value, Metric* metric);
+// "l1", "rgb" or "lab": true when read, else false.
+bool read_metric_value(const char* value, Metric* metric);
 // Indexes and ranges separated by commas ("0,224-255"), each 0 to 255, added to the
-// entries already excluded. -1 when read, else 0 and nothing changed.
-int read_exclusion_value(const char* value, NearestRules* rules);
-// -1 when some entry below `count` is left to choose, else 0 ("leaves none of the 4
-// colours to choose", for "--exclude <reason>"). With a count of 256 this is the check a
-// command line makes before any palette is read.
-int exclusion_leaves_a_colour(const NearestRules* rules, int count);
+// entries already excluded: true when read, else false and nothing changed.
+bool read_exclusion_value(const char* value, NearestRules* rules);
+// True when some entry below `count` is left to choose, else false ("leaves none of the
+// 4 colours to choose", for "--exclude <reason>"). With a count of 256 this is the check
+// a command line makes before any palette is read.
+bool exclusion_leaves_a_colour(const NearestRules* rules, int count);
 // Why the last value was not read, a phrase without a full stop for a message of the
 // form "program: --option: <reason>.".
 const char* colour_option_problem();

@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::FILE* stream = stream_over(data, size);
     static ShadeMapSet set;
-    const int usable = read_shade_maps(stream, "PALETTE.MAP", &set);
+    const bool usable = read_shade_maps(stream, "PALETTE.MAP", &set);
     std::fclose(stream);
 
     if (!usable)

@@ -9,12 +9,12 @@ void read_blend_table(std::FILE* stream, const char* file_name, BlendTable* tabl
     *table = BlendTable{nullptr, 0};
     std::int64_t size = 0;
     bool too_large = false;
-    const int size_read = read_number(stream, &size, &too_large);
-    if (size_read == 0) {
+    const NumberRead size_read = read_number(stream, &size, &too_large);
+    if (size_read == NumberRead::none) {
         note_map_problem(file_name, "no table size at the start; no blend table loaded.");
         return;
     }
-    if (size_read == number_too_long) {
+    if (size_read == NumberRead::too_long) {
         note_map_problem(file_name, "the table size has more than %d digits; no blend table loaded.", longest_number);
         return;
     }
@@ -47,12 +47,12 @@ void read_blend_table(std::FILE* stream, const char* file_name, BlendTable* tabl
         table->size = static_cast<std::int16_t>(r + 1);
         for (std::int16_t c = 0; c < n && complete; ++c) {
             std::int64_t entry = 0;
-            const int entry_read = read_number(stream, &entry);
-            if (entry_read == -1) {
+            const NumberRead entry_read = read_number(stream, &entry);
+            if (entry_read == NumberRead::number) {
                 row[c] = static_cast<std::int16_t>(entry);
             } else {
                 // Digits that go on leave the stream among them: the entries end there too.
-                if (entry_read == number_too_long)
+                if (entry_read == NumberRead::too_long)
                     note_map_problem(file_name, "entry [%d][%d] has more than %d digits; it and those after it read as 0.",
                                      r, c, longest_number);
                 else

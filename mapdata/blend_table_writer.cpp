@@ -37,8 +37,8 @@ static constexpr std::array<EntryLine, palette_entries> index_lines = [] {
 // The longest line an entry can have: "-32768\r\n".
 constexpr std::size_t longest_entry_line = sizeof "-32768\r\n" - 1;
 
-static int write_all(std::FILE* stream, const char* text, std::size_t length) {
-    return std::fwrite(text, 1, length, stream) == length ? -1 : 0;
+static bool write_all(std::FILE* stream, const char* text, std::size_t length) {
+    return std::fwrite(text, 1, length, stream) == length;
 }
 
 // The body is formatted into the scratch memory, whose pages the table's search touched
@@ -71,5 +71,5 @@ int write_blend_table(const BlendTable* table, std::FILE* stream) {
             }
         }
     }
-    return write_all(stream, text, static_cast<std::size_t>(end - text));
+    return write_all(stream, text, static_cast<std::size_t>(end - text)) ? -1 : 0;
 }

@@ -61,7 +61,7 @@ bool read_shade_map_file(const char* file_name, ShadeMapSet* set) {
         set->maps = nullptr;
         return false;
     }
-    const int usable = read_shade_maps(file, name, set);
+    const bool usable = read_shade_maps(file, name, set);
     std::fclose(file);
-    return usable != 0;
+    return usable;
 }

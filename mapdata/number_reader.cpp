@@ -1,6 +1,6 @@
 #include "mapdata/number_reader.h"
 
-int read_number(std::FILE* stream, std::int64_t* value, bool* too_large) {
+NumberRead read_number(std::FILE* stream, std::int64_t* value, bool* too_large) {
     int c = read_char(stream);
     while (is_number_space(c))
         c = read_char(stream);
@@ -13,7 +13,7 @@ int read_number(std::FILE* stream, std::int64_t* value, bool* too_large) {
         // A lone sign is consumed; what follows it stays for the next read.
         if (c != EOF)
             std::ungetc(c, stream);
-        return 0;
+        return NumberRead::none;
     }
     // Unsigned arithmetic keeps the low 64 bits exact however long the number is.
     std::uint64_t magnitude = 0;
@@ -34,13 +34,13 @@ int read_number(std::FILE* stream, std::int64_t* value, bool* too_large) {
     *value = static_cast<std::int64_t>(negative ? ~magnitude + 1 : magnitude);
     if (too_large != nullptr)
         *too_large = overflow;
-    return too_long ? number_too_long : -1;
+    return too_long ? NumberRead::too_long : NumberRead::number;
 }
 
-int reads_stuck(std::FILE* stream) {
+bool reads_stuck(std::FILE* stream) {
     const int c = read_char(stream);
     if (c == EOF)
-        return -1;
+        return true;
     std::ungetc(c, stream);
-    return is_number_space(c) || is_decimal_digit(c) || c == '-' || c == '+' ? 0 : -1;
+    return !(is_number_space(c) || is_decimal_digit(c) || c == '-' || c == '+');
 }

@@ -16,8 +16,8 @@ constexpr bool is_decimal_digit(int c) {
 // The most digits a number may have: some twice what a 64-bit value takes, for leading
 // zeros, and few enough that a file whose digits never end is refused at once.
 constexpr int longest_number = 40;
-// What read_number returns for a number whose digits go on past longest_number.
-constexpr int number_too_long = 1;
+// What read_number found.
+enum class NumberRead { none, number, too_long };
 
 // The next character of `stream`, or EOF. The system's streams are each read by one
 // thread only, so no lock is taken for it: a lock for every character would cost more
@@ -26,16 +26,16 @@ inline int read_char(std::FILE* stream) {
     return getc_unlocked(stream);
 }
 
-// Reads one number. -1 when one was read: *value receives its low 64 bits, so narrower
-// targets take their low bits from it, and *too_large (if given) tells whether the number
-// lies outside the 64-bit range. 0 when no digit was found: *value is untouched and the
-// character that stopped the read stays unread, so every later read stops there too; the
-// same at end of file. number_too_long when the digits go on past longest_number: they
-// are read that far, *value receives what they make and *too_large is set, and the stream
-// stands among digits, so that a reader must not go on reading.
-int read_number(std::FILE* stream, std::int64_t* value, bool* too_large = nullptr);
+// Reads one number. `number` when one was read: *value receives its low 64 bits, so
+// narrower targets take their low bits from it, and *too_large (if given) tells whether
+// the number lies outside the 64-bit range. `none` when no digit was found: *value is
+// untouched and the character that stopped the read stays unread, so every later read
+// stops there too; the same at end of file. `too_long` when the digits go on past
+// longest_number: they are read that far, *value receives what they make and *too_large
+// is set, and the stream stands among digits, so that a reader must not go on reading.
+NumberRead read_number(std::FILE* stream, std::int64_t* value, bool* too_large = nullptr);
 
-// After a failed read: -1 when the stream stands at its end or at a character no number
-// can begin with, so that every later read fails too; 0 after a lone sign, whose
-// follower may still begin a number.
-int reads_stuck(std::FILE* stream);
+// After a failed read: true when the stream stands at its end or at a character no
+// number can begin with, so that every later read fails too; false after a lone sign,
+// whose follower may still begin a number.
+bool reads_stuck(std::FILE* stream);

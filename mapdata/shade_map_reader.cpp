@@ -16,56 +16,56 @@ struct ShadeMapStream {
 };
 
 // As read_number; a number too long reads as 0, and so does every number after it.
-static int read_next(ShadeMapStream* file, std::int64_t* value) {
+static NumberRead read_next(ShadeMapStream* file, std::int64_t* value) {
     if (!file->readable)
-        return 0;
-    const int result = read_number(file->stream, value);
-    if (result == number_too_long) {
+        return NumberRead::none;
+    const NumberRead result = read_number(file->stream, value);
+    if (result == NumberRead::too_long) {
         *value = 0;
         file->readable = false;
     }
     return result;
 }
 
-// Red, green and blue: -1 when all three were read, else the result of the read that
-// failed; those from it on are 0.
-static int read_color(ShadeMapStream* file, std::int64_t* components) {
+// Red, green and blue: `number` when all three were read, else the result of the read
+// that failed; those from it on are 0.
+static NumberRead read_color(ShadeMapStream* file, std::int64_t* components) {
     for (int k = 0; k < 3; ++k) {
-        const int result = read_next(file, &components[k]);
-        if (result != -1)
+        const NumberRead result = read_next(file, &components[k]);
+        if (result != NumberRead::number)
             return result;
     }
-    return -1;
+    return NumberRead::number;
 }
 
-// A count, checked at its full value: -1 when it lies in `lowest` to `highest` or is
-// missing (*read then 0, *count 0), else 0 with the reason noted.
-static int read_count(std::FILE* stream, const char* file_name, const char* count_name, std::int64_t lowest,
-                      std::int64_t highest, std::int64_t* count, int* read) {
+// A count, checked at its full value: true when it lies in `lowest` to `highest` or is
+// missing (*read then false, *count 0), else false with the reason noted.
+static bool read_count(std::FILE* stream, const char* file_name, const char* count_name, std::int64_t lowest,
+                       std::int64_t highest, std::int64_t* count, bool* read) {
     bool too_large = false;
-    const int result = read_number(stream, count, &too_large);
-    *read = result == -1;
-    if (result == number_too_long) {
+    const NumberRead result = read_number(stream, count, &too_large);
+    *read = result == NumberRead::number;
+    if (result == NumberRead::too_long) {
         note_map_problem(file_name, "the %s has more than %d digits; the file is not used.", count_name,
                          longest_number);
-        return 0;
+        return false;
     }
-    if (result == 0)
-        return -1;
+    if (result == NumberRead::none)
+        return true;
     if (too_large) {
         note_map_problem(file_name, "the %s is too large (beyond 64 bits); the file is not used.", count_name);
-        return 0;
+        return false;
     }
     if (*count < lowest || *count > highest) {
         note_map_problem(file_name, "the %s %lld is outside %lld to %lld; the file is not used.", count_name,
                          static_cast<long long>(*count), static_cast<long long>(lowest),
                          static_cast<long long>(highest));
-        return 0;
+        return false;
     }
-    return -1;
+    return true;
 }
 
-int read_shade_maps(std::FILE* stream, const char* file_name, ShadeMapSet* set) {
+bool read_shade_maps(std::FILE* stream, const char* file_name, ShadeMapSet* set) {
     set->color_count = 0;
     set->map_count = 0;
     set->maps = nullptr;
@@ -73,12 +73,12 @@ int read_shade_maps(std::FILE* stream, const char* file_name, ShadeMapSet* set) 
     // negative one means nothing. Such a file is treated as missing.
     std::int64_t color_count = 0;
     std::int64_t map_count = 0;
-    int counts_read = 0;
+    bool counts_read = false;
     if (!read_count(stream, file_name, "colour count", 0, palette_entries, &color_count, &counts_read))
-        return 0;
+        return false;
     // A colour count that is missing leaves the map count unread, 0.
     if (counts_read && !read_count(stream, file_name, "map count", INT16_MIN, INT16_MAX, &map_count, &counts_read))
-        return 0;
+        return false;
     if (!counts_read)
         note_map_problem(file_name, "the two counts at the start are missing; they read as 0.");
     set->color_count = static_cast<std::int16_t>(color_count);
@@ -87,11 +87,11 @@ int read_shade_maps(std::FILE* stream, const char* file_name, ShadeMapSet* set) 
     ShadeMapStream file{stream, true};
     for (std::int16_t i = 0; i < set->color_count; ++i) {
         std::int64_t components[3] = {0, 0, 0};
-        const int result = read_color(&file, components);
-        if (result == number_too_long)
+        const NumberRead result = read_color(&file, components);
+        if (result == NumberRead::too_long)
             note_map_problem(file_name, "colour %d has a number of more than %d digits; it and the numbers after it read as 0.",
                              i, longest_number);
-        else if (result == 0)
+        else if (result == NumberRead::none)
             note_map_problem(file_name, "colour %d and the numbers after it are missing; they read as 0.", i);
         set->palette.colors[i] = PaletteColor{static_cast<std::uint8_t>(components[0]),
                                              static_cast<std::uint8_t>(components[1]),
@@ -122,11 +122,11 @@ int read_shade_maps(std::FILE* stream, const char* file_name, ShadeMapSet* set) 
         set->maps[i] = map;
         for (std::int16_t j = 0; j < set->color_count && file.readable; ++j) {
             std::int64_t entry = 0;
-            const int result = read_next(&file, &entry);
-            if (result == number_too_long) {
+            const NumberRead result = read_next(&file, &entry);
+            if (result == NumberRead::too_long) {
                 note_map_problem(file_name, "entry %d of map %d has more than %d digits; it and the numbers after it read as 0.",
                                  j, i, longest_number);
-            } else if (result == 0) {
+            } else if (result == NumberRead::none) {
                 note_map_problem(file_name,
                                  "entry %d of map %d and the numbers after it are missing; they read as 0.", j, i);
                 file.readable = !reads_stuck(stream);
@@ -134,5 +134,5 @@ int read_shade_maps(std::FILE* stream, const char* file_name, ShadeMapSet* set) 
             map[j] = static_cast<std::int16_t>(entry);
         }
     }
-    return -1;
+    return true;
 }

@@ -6,9 +6,9 @@
 
 #include "mapdata/map_types.h"
 
-// Reads a shade map file from `stream` into `set`: -1 when read, 0 when its counts make
-// it unusable (`set` is then empty): outside their ranges, beyond 64 bits or of more
+// Reads a shade map file from `stream` into `set`: true when read, false when its counts
+// make it unusable (`set` is then empty): outside their ranges, beyond 64 bits or of more
 // digits than a number may have. Numbers the file does not supply read as 0, and so do a
 // number of too many digits and all after it; the palette from the colour count on is
 // black, and so are map entries. Problems are noted under `file_name` (map_problem.h).
-int read_shade_maps(std::FILE* stream, const char* file_name, ShadeMapSet* set);
+bool read_shade_maps(std::FILE* stream, const char* file_name, ShadeMapSet* set);

@@ -153,10 +153,10 @@ static int read_counted_colors(Palette* palette, std::FILE* stream, std::int64_t
             const std::int32_t line = current_line;
             std::int64_t value = 0;
             bool value_too_large = false;
-            const int got = read_number(stream, &value, &value_too_large);
-            if (got == number_too_long)
+            const NumberRead got = read_number(stream, &value, &value_too_large);
+            if (got == NumberRead::too_long)
                 value = take_rest_of_long_number(stream, value, next == '-');
-            if (got) {
+            if (got != NumberRead::none) {
                 last = LastNumber{value, value_too_large, true, line};
             } else {
                 char token[shown_token_length + 4] = {static_cast<char>(next), '\0'};
@@ -266,7 +266,7 @@ static int read_first_token(Palette* palette, std::FILE* stream) {
         std::ungetc(c, stream);
         std::int64_t signed_count = 0;
         bool too_large = false;
-        if (read_number(stream, &signed_count, &too_large))
+        if (read_number(stream, &signed_count, &too_large) != NumberRead::none)
             return read_counted_colors(palette, stream, signed_count, too_large, nullptr);
         note_palette_refusal("it does not begin with a colour count");
         return palette_refused;

@@ -318,11 +318,11 @@ TEST(ColourSpace, LabOfEveryColourIsTheDefinitionsInTenths) {
 
 TEST(ColourOptions, MetricValues) {
     Metric metric = metric_l1;
-    EXPECT_EQ(read_metric_value("lab", &metric), -1);
+    EXPECT_TRUE(read_metric_value("lab", &metric));
     EXPECT_EQ(metric, metric_lab);
-    EXPECT_EQ(read_metric_value("rgb", &metric), -1);
+    EXPECT_TRUE(read_metric_value("rgb", &metric));
     EXPECT_EQ(metric, metric_rgb);
-    EXPECT_EQ(read_metric_value("LAB", &metric), 0);
+    EXPECT_FALSE(read_metric_value("LAB", &metric));
     EXPECT_STREQ(colour_option_problem(), "'LAB' is not l1, rgb or lab");
     EXPECT_EQ(metric, metric_rgb);
 }
@@ -350,13 +350,13 @@ TEST(ColourOptions, ExclusionLists) {
         SCOPED_TRACE(c.value);
         NearestRules rules = {metric_l1, {}};
         rules.excluded[100] = true;  // what earlier values excluded stays
-        const int read = read_exclusion_value(c.value, &rules);
+        const bool read = read_exclusion_value(c.value, &rules);
         if (c.excluded.empty()) {
-            EXPECT_EQ(read, 0);
+            EXPECT_FALSE(read);
             EXPECT_STREQ(colour_option_problem(), c.problem);
             EXPECT_EQ(std::count(rules.excluded, rules.excluded + 256, true), 1) << "a refused value changed nothing";
         } else {
-            EXPECT_EQ(read, -1);
+            EXPECT_TRUE(read);
             for (int e : c.excluded)
                 EXPECT_TRUE(rules.excluded[e]) << e;
             EXPECT_TRUE(rules.excluded[100]);
@@ -366,12 +366,12 @@ TEST(ColourOptions, ExclusionLists) {
 
 TEST(ColourOptions, AnExclusionMustLeaveAColour) {
     NearestRules rules = {metric_l1, {}};
-    ASSERT_EQ(read_exclusion_value("0-3", &rules), -1);
-    EXPECT_EQ(exclusion_leaves_a_colour(&rules, 5), -1);
-    EXPECT_EQ(exclusion_leaves_a_colour(&rules, 4), 0);
+    ASSERT_TRUE(read_exclusion_value("0-3", &rules));
+    EXPECT_TRUE(exclusion_leaves_a_colour(&rules, 5));
+    EXPECT_FALSE(exclusion_leaves_a_colour(&rules, 4));
     EXPECT_STREQ(colour_option_problem(), "leaves none of the 4 colours to choose");
-    ASSERT_EQ(read_exclusion_value("4-255", &rules), -1);
-    EXPECT_EQ(exclusion_leaves_a_colour(&rules, 256), 0);
+    ASSERT_TRUE(read_exclusion_value("4-255", &rules));
+    EXPECT_FALSE(exclusion_leaves_a_colour(&rules, 256));
 }
 
 }  // namespace

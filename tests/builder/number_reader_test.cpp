@@ -16,7 +16,7 @@
 namespace {
 
 struct Reading {
-    int result = 0;
+    NumberRead result = NumberRead::none;
     bool read = false;
     std::int64_t value = 0;
     bool too_large = false;
@@ -62,17 +62,17 @@ Reading reference_read(const std::string& text, std::size_t start) {
         return r;
     }
     r.read = true;
-    r.result = -1;
+    r.result = NumberRead::number;
     // Too long: read as far as the bound, where the stream stays.
     if (at - digits_at > static_cast<std::size_t>(longest_number)) {
         at = digits_at + longest_number;
-        r.result = number_too_long;
+        r.result = NumberRead::too_long;
     }
     r.end = at;
     const std::string number = text.substr(sign_at, at - sign_at);
     errno = 0;
     const long long exact = std::strtoll(number.c_str(), nullptr, 10);
-    r.too_large = errno == ERANGE || r.result == number_too_long;
+    r.too_large = errno == ERANGE || r.result == NumberRead::too_long;
     const std::uint64_t magnitude = low_bits(text.substr(digits_at, at - digits_at));
     const bool negative = text[sign_at] == '-';
     r.value = static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude);
@@ -118,7 +118,7 @@ TEST(NumberReader, AgreesWithTheReferenceOnRandomText) {
             const Reading expected = reference_read(text, at);
             std::int64_t value = 0x5A5A5A5A;
             bool too_large = true;
-            const int result = read_number(stream, &value, &too_large);
+            const NumberRead result = read_number(stream, &value, &too_large);
             ASSERT_EQ(result, expected.result) << "reading from " << at;
             if (expected.read) {
                 EXPECT_EQ(value, expected.value) << "reading from " << at;
@@ -147,14 +147,14 @@ TEST(NumberReader, StopsAtTheMostDigitsANumberMayHave) {
     const std::string forty_zeros_then_five = std::string(longest_number - 1, '0') + "5";
     const struct {
         std::string text;
-        int result;
+        NumberRead result;
         long end;
     } cases[] = {
-        {endless, number_too_long, longest_number},
-        {"-" + endless, number_too_long, longest_number + 1},
-        {" \n+" + endless, number_too_long, longest_number + 3},
-        {forty_zeros_then_five + " 1", -1, longest_number},
-        {forty_zeros_then_five + "0", number_too_long, longest_number},
+        {endless, NumberRead::too_long, longest_number},
+        {"-" + endless, NumberRead::too_long, longest_number + 1},
+        {" \n+" + endless, NumberRead::too_long, longest_number + 3},
+        {forty_zeros_then_five + " 1", NumberRead::number, longest_number},
+        {forty_zeros_then_five + "0", NumberRead::too_long, longest_number},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 50));
@@ -163,8 +163,8 @@ TEST(NumberReader, StopsAtTheMostDigitsANumberMayHave) {
         bool too_large = false;
         EXPECT_EQ(read_number(stream, &value, &too_large), c.result);
         EXPECT_EQ(std::ftell(stream), c.end);
-        EXPECT_EQ(too_large, c.result == number_too_long);
-        if (c.result == -1) {
+        EXPECT_EQ(too_large, c.result == NumberRead::too_long);
+        if (c.result == NumberRead::number) {
             EXPECT_EQ(value, 5);
         }
         std::fclose(stream);

@@ -24,9 +24,9 @@ struct SmallTable {
     BlendTable table{rows, 3};
 };
 
-std::string written(int (*write)(const BlendTable*, std::FILE*), const BlendTable& table) {
+std::string written(bool (*write)(const BlendTable*, std::FILE*), const BlendTable& table) {
     std::FILE* out = std::tmpfile();
-    EXPECT_EQ(write(&table, out), -1);
+    EXPECT_TRUE(write(&table, out));
     const std::string bytes = stream_contents(out);
     std::fclose(out);
     return bytes;
@@ -46,7 +46,7 @@ TEST(TableFormats, CHeaderText) {
     palette.colors[1] = {0, 40, 0};
     palette.colors[2] = {1, 2, 63};
     std::FILE* out = std::tmpfile();
-    EXPECT_EQ(write_c_table(&small.table, &palette, "vga_blend", "pal*/x?\?/\n.txt", "--format=c --ratio=25", out), -1);
+    EXPECT_TRUE(write_c_table(&small.table, &palette, "vga_blend", "pal*/x?\?/\n.txt", "--format=c --ratio=25", out));
     EXPECT_EQ(stream_contents(out),
               "/* Blend table of 3 colours, made by glazemix.\n"
               "   Palette: pal* /x? ?/?.txt\n"
@@ -144,7 +144,7 @@ TEST(TableFormats, PngPixelColumnRowIsEntryRowColumn) {
     palette.colors[2] = {1, 2, 63};
     palette.colors[3] = {9, 9, 9};  // beyond N: not in the picture's palette
     std::FILE* out = std::tmpfile();
-    ASSERT_EQ(write_png_table(&small.table, &palette, out), -1);
+    ASSERT_TRUE(write_png_table(&small.table, &palette, out));
     const RgbImage png = decode_png(stream_contents(out));
     std::fclose(out);
     ASSERT_EQ(png.width, 3);
@@ -168,7 +168,7 @@ TEST(TableFormats, FailedPngWriteIsQuiet) {
     ASSERT_NE(full, nullptr);
     std::setvbuf(full, nullptr, _IONBF, 0);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(write_png_table(&small.table, &palette, full), 0);
+    EXPECT_FALSE(write_png_table(&small.table, &palette, full));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     std::fclose(full);
 }
@@ -203,7 +203,7 @@ TEST_F(OptionsBuild, OtherBlendsSearchTheDiagonal) {
 }
 
 TEST_F(OptionsBuild, ExcludedEntriesAreNeverChosenButKeepTheirDiagonal) {
-    ASSERT_EQ(read_exclusion_value("2-3", &command.options.rules.nearest), -1);
+    ASSERT_TRUE(read_exclusion_value("2-3", &command.options.rules.nearest));
     const Table table = table_from_file(build(four_greys), 4);
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
@@ -251,7 +251,7 @@ TEST_F(OptionsBuild, OptionsThatDoNotFitThePaletteComputeNothing) {
         command.options = default_builder_options;
         command.options.format = c.format;
         if (c.exclude != nullptr) {
-            ASSERT_EQ(read_exclusion_value(c.exclude, &command.options.rules.nearest), -1);
+            ASSERT_TRUE(read_exclusion_value(c.exclude, &command.options.rules.nearest));
         }
         emupc::start_recording();
         int result = -1;
@@ -263,7 +263,7 @@ TEST_F(OptionsBuild, OptionsThatDoNotFitThePaletteComputeNothing) {
     }
     // No colour, no choice to make: an exclusion is no problem then.
     command.options = default_builder_options;
-    ASSERT_EQ(read_exclusion_value("0", &command.options.rules.nearest), -1);
+    ASSERT_TRUE(read_exclusion_value("0", &command.options.rules.nearest));
     EXPECT_EQ(build("0\n"), "0\r\n\r\n\r\n\r\n");
 }
 

@@ -64,7 +64,7 @@ Table table_from_file(const std::string& file, int n) {
     Table table(static_cast<std::size_t>(n), std::vector<int>(static_cast<std::size_t>(n), -1));
     for (auto& row : table)
         for (int& entry : row)
-            if (read_number(stream, &value))
+            if (read_number(stream, &value) != NumberRead::none)
                 entry = static_cast<int>(value);
     std::fclose(stream);
     return table;
