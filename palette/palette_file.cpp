@@ -120,8 +120,8 @@ static void refuse_too_large(const PaletteBytes* read, bool never_text_seen, std
 }
 
 // All of `stream` into *file (its data allocated), up to the bound of what it shows:
-// -1, or 0 with the refusal noted and nothing kept.
-static int read_bounded(std::FILE* stream, PaletteBytes* file) {
+// true, or false with the refusal noted and nothing kept.
+static bool read_bounded(std::FILE* stream, PaletteBytes* file) {
     std::uint8_t* data = nullptr;
     std::size_t size = 0;
     std::size_t room = 0;
@@ -133,7 +133,7 @@ static int read_bounded(std::FILE* stream, PaletteBytes* file) {
             if (grown == nullptr) {
                 std::free(data);
                 note_palette_refusal("not enough memory for %zu bytes of it", room);
-                return 0;
+                return false;
             }
             data = grown;
         }
@@ -146,7 +146,7 @@ static int read_bounded(std::FILE* stream, PaletteBytes* file) {
         if (size > bound) {
             refuse_too_large(&read, never_text_seen, bound);
             std::free(data);
-            return 0;
+            return false;
         }
         if (got < read_chunk)
             break;
@@ -154,10 +154,10 @@ static int read_bounded(std::FILE* stream, PaletteBytes* file) {
     if (std::ferror(stream)) {
         note_palette_refusal("%s", std::strerror(errno));
         std::free(data);
-        return 0;
+        return false;
     }
     *file = PaletteBytes{data, size};
-    return -1;
+    return true;
 }
 
 static int read_recognised_format(Palette* palette, const PaletteBytes* file, const PaletteReadOptions* options) {

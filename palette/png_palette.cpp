@@ -60,21 +60,21 @@ static std::int16_t slot_entry[color_slots];
 static SeenColor seen[palette_entries];
 static std::int16_t seen_count;
 
-// Notes the colour at `place`: -1, or 0 when it would be the 257th.
-static int see_color(std::int32_t rgb, std::uint64_t place) {
+// Notes the colour at `place`: true, or false when it would be the 257th.
+static bool see_color(std::int32_t rgb, std::uint64_t place) {
     auto slot = static_cast<std::uint32_t>(rgb) * 2654435761u >> 22;
     for (; slot_rgb[slot] != empty_slot; slot = (slot + 1) % color_slots)
         if (slot_rgb[slot] == rgb) {
             SeenColor& color = seen[slot_entry[slot]];
             color.first_place = std::min(color.first_place, place);
-            return -1;
+            return true;
         }
     if (seen_count == palette_entries)
-        return 0;
+        return false;
     slot_rgb[slot] = rgb;
     slot_entry[slot] = seen_count;
     seen[seen_count++] = SeenColor{rgb, place};
-    return -1;
+    return true;
 }
 
 // What a read holds that a libpng error, coming back through setjmp, must still release.

@@ -61,13 +61,13 @@ bool takes_line_end(int c, std::FILE* stream) {
     return true;
 }
 
-int read_palette_line(std::FILE* stream, PaletteLine* line) {
+bool read_palette_line(std::FILE* stream, PaletteLine* line) {
     line->length = 0;
     line->cut = false;
     ++line->number;
     int c = read_char(stream);
     if (c == EOF)
-        return 0;
+        return false;
     for (; c != EOF && !takes_line_end(c, stream); c = read_char(stream)) {
         if (line->length < palette_line_room - 1)
             line->text[line->length++] = static_cast<char>(c);
@@ -77,7 +77,7 @@ int read_palette_line(std::FILE* stream, PaletteLine* line) {
     while (line->length > 0 && is_blank(static_cast<unsigned char>(line->text[line->length - 1])))
         --line->length;
     line->text[line->length] = '\0';
-    return -1;
+    return true;
 }
 
 static const char* skip_blanks(const char* text) {
@@ -90,44 +90,44 @@ static bool is_blank_from(const char* text) {
     return *skip_blanks(text) == '\0';
 }
 
-// The next line that holds more than white space; 0 at the end of the file.
-static int read_content_line(std::FILE* stream, PaletteLine* line) {
+// The next line that holds more than white space; false at the end of the file.
+static bool read_content_line(std::FILE* stream, PaletteLine* line) {
     while (read_palette_line(stream, line))
         if (!is_blank_from(line->text))
-            return -1;
-    return 0;
+            return true;
+    return false;
 }
 
 // A decimal number of at most `largest` after any blanks, standing alone up to the next
-// blank or the end of the text: -1 with *text moved past it, else 0.
-static int take_number(const char** text, int largest, int* value) {
+// blank or the end of the text: true with *text moved past it, else false.
+static bool take_number(const char** text, int largest, int* value) {
     const char* at = skip_blanks(*text);
     if (!is_decimal_digit(static_cast<unsigned char>(*at)))
-        return 0;
+        return false;
     std::int64_t number = 0;
     for (; is_decimal_digit(static_cast<unsigned char>(*at)); ++at) {
         number = number * 10 + (*at - '0');
         if (number > largest)
-            return 0;
+            return false;
     }
     if (*at != '\0' && !is_blank(static_cast<unsigned char>(*at)))
-        return 0;
+        return false;
     *value = static_cast<int>(number);
     *text = at;
-    return -1;
+    return true;
 }
 
 // Red, green and blue at the start of `*text`, each up to largest_text_component(), in
 // DAC units.
-static int take_color(const char** text, PaletteColor* color) {
+static bool take_color(const char** text, PaletteColor* color) {
     const int largest = largest_text_component();
     int red = 0, green = 0, blue = 0;
     if (!take_number(text, largest, &red) || !take_number(text, largest, &green) ||
         !take_number(text, largest, &blue))
-        return 0;
+        return false;
     *color = PaletteColor{text_component_in_8_bits(red), text_component_in_8_bits(green),
                           text_component_in_8_bits(blue)};
-    return -1;
+    return true;
 }
 
 static int refuse_color_line(const PaletteLine* line, const char* components) {
@@ -238,26 +238,26 @@ static int read_gimp_palette(Palette* palette, std::FILE* stream, PaletteLine* l
 }
 
 // `digits` hex digits alone from `text` on (blanks after them trimmed already) into
-// digits / 2 bytes: -1 when they are there, else 0.
-static int take_hex_bytes(const char* text, int digits, int* bytes) {
+// digits / 2 bytes: true when they are there, else false.
+static bool take_hex_bytes(const char* text, int digits, int* bytes) {
     for (int i = 0; i < digits / 2; ++i) {
         const int high = hex_digit_value(static_cast<unsigned char>(text[2 * i]));
         const int low = high < 0 ? -1 : hex_digit_value(static_cast<unsigned char>(text[2 * i + 1]));
         if (low < 0)
-            return 0;
+            return false;
         bytes[i] = high * 16 + low;
     }
-    return text[digits] == '\0' ? -1 : 0;
+    return text[digits] == '\0';
 }
 
 // Red, green and blue from the last three of `bytes`, each up to largest_text_component().
-static int take_hex_components(const int* bytes, PaletteColor* color) {
+static bool take_hex_components(const int* bytes, PaletteColor* color) {
     const int largest = largest_text_component();
     if (bytes[0] > largest || bytes[1] > largest || bytes[2] > largest)
-        return 0;
+        return false;
     *color = PaletteColor{text_component_in_8_bits(bytes[0]), text_component_in_8_bits(bytes[1]),
                           text_component_in_8_bits(bytes[2])};
-    return -1;
+    return true;
 }
 
 static int refuse_hex_line(const PaletteLine* line, const char* form) {

@@ -24,8 +24,8 @@ struct PaletteLine {
 bool takes_line_end(int c, std::FILE* stream);
 
 // Reads the line that follows in `stream` into `line`, numbered one after the line it
-// held before. -1 when a line was read, 0 at the end of the file.
-int read_palette_line(std::FILE* stream, PaletteLine* line);
+// held before. True when a line was read, false at the end of the file.
+bool read_palette_line(std::FILE* stream, PaletteLine* line);
 
 // How the components of the text palette about to be read are taken: 8-bit intensities,
 // or with six_bit 0-63 DAC values.
