@@ -10,7 +10,7 @@
 //   text: {placeholder}, passed when not empty
 //   flag: a checkbox, passed when ticked
 //   file: {name, shown}: a checkbox; when ticked the program writes the file of that name
-//     (OPTION=NAME), which the page offers beside the output and shows in #report when
+//     (OPTION=NAME), which the page offers beside the output, and shows in #report when
 //     `shown` is 'text', below it when 'picture'
 // A control is shown for the programs that take it, and an option is passed only when it
 // differs from the default, so that the page's command line is the shortest that says it.
@@ -28,6 +28,8 @@ const options = [
     {id: 'six-bit', option: '--six-bit', label: 'Components are 0-63', programs: ['glazemix', 'shademaps'], flag: true},
     {id: 'report', option: '--report', label: 'Quality report', programs: ['glazemix', 'shademaps'], file: {name: 'report.txt', shown: 'text'}},
     {id: 'report-picture', option: '--report-picture', label: 'Error picture', programs: ['glazemix', 'shademaps'], file: {name: 'report.png', shown: 'picture'}},
+    {id: 'free', option: '--free', label: 'Free entries', programs: ['glazemix'], text: {placeholder: 'e.g. 200-255'}},
+    {id: 'suggest', option: '--suggest', label: 'Suggest their colours', programs: ['glazemix'], file: {name: 'suggested.gpl'}},
     {id: 'batch', option: '--batch', label: 'Batch: no key read', programs: ['glazemix', 'mapview'], flag: true},
     {id: 'all', option: '--all', label: 'All 256 entries of a map', programs: ['mapview'], flag: true},
     {id: 'table', option: '--table', label: 'The blend table (+ and - page)', programs: ['mapview'], flag: true},

@@ -242,6 +242,8 @@ class SameBytes(unittest.TestCase):
          ["--format=c", "--ratio=25", "--linear"], "my table.h"),
         ("glazemix", "short palette.txt", {"metric": "rgb"}, ["--metric=rgb"], None),
         ("glazemix", "vga-default.txt", {"batch": True, "format": "raw"}, ["--batch", "--format=raw"], None),
+        ("glazemix", "uneven.gpl", {"free": "20-22", "suggest": True, "report": True},
+         ["--free=20-22", "--suggest=suggested.gpl", "--report=report.txt"], None),
         ("shademaps", "vga-default.txt", {}, [], None),
         ("shademaps", "uneven.gpl", {"format": "palette-data", "levels": "8", "to": "FF8000", "metric": "rgb"},
          ["--format=palette-data", "--levels=8", "--to=FF8000", "--metric=rgb"], None),
