@@ -9,9 +9,11 @@
 #include "builder/table_formats.h"
 #include "cheader/c_header.h"
 #include "colour/colour_options.h"
+#include "colour/engine_rules.h"
 #include "colour/nearest_search.h"
 #include "display/display_builder.h"
 #include "display/pc_services.h"
+#include "compare/made_table_compare.h"
 #include "mapdata/blend_table_writer.h"
 #include "palette/palette_file.h"
 #include "palette/palette_refusal.h"
@@ -65,8 +67,12 @@ static void draw_palette_entry(std::int16_t i) {
         plot_visible(at, y, colour);
 }
 
+static const char* table_lump_name(const BuilderOptions* options) {
+    return options->lump_name[0] != '\0' ? options->lump_name : default_table_lump;
+}
+
 // The whole table in the format asked for, true when written; the text format's header
-// is written already.
+// is written already. `palette` is in 8 bits.
 static bool write_table(const BlendTable* table, const Palette* palette, std::FILE* output,
                         const BuilderOptions* options) {
     switch (options->format) {
@@ -78,8 +84,29 @@ static bool write_table(const BlendTable* table, const Palette* palette, std::FI
         return write_c_table(table, palette, name.c_str(), options->source_name, options->options_given, output);
     }
     case OutputFormat::png: return write_png_table(table, palette, output);
+    case OutputFormat::wad: return write_wad_table(table, table_lump_name(options), output);
     }
     return false;
+}
+
+// The last finished table and its palette in 8 bits, kept for --compare, which is told
+// once the text screen is back.
+static std::uint8_t finished_entries[largest_table * largest_table];
+static Palette finished_palette;
+static std::int16_t finished_size = -1;
+
+static void keep_finished_table(const BlendTable* table, const Palette* palette) {
+    table_bytes(table, finished_entries);
+    finished_palette = *palette;
+    finished_size = table->size;
+}
+
+bool compare_finished_table(const BuilderOptions* options) {
+    if (options->compare_name == nullptr || finished_size < 0)
+        return true;
+    const MadeTable made{MadeKind::blend_table, finished_entries, finished_size, finished_size, finished_size,
+                         table_lump_name(options), &finished_palette};
+    return compare_made_table("glazemix", options->compare_name, &made);
 }
 
 // Why the options make no table of `n` colours, noted as a build problem; true when they
@@ -109,14 +136,26 @@ static bool options_fit_palette(std::int16_t n, const BuilderOptions* options) {
         note_build_problem(ProblemFile::source, reading_the_palette, "%s", palette_refusal());
         return 0;
     }
-    const auto n = static_cast<std::int16_t>(count);
+    const bool engine_table = options->preset != TablePreset::none;
+    // An engine's table, and the one a WAD holds, is 256 x 256: a short palette is
+    // padded with black, as an engine reads a short PLAYPAL.
+    const auto n =
+        static_cast<std::int16_t>(engine_table || options->format == OutputFormat::wad ? palette_entries : count);
     stopped_by_keystroke = false;
     output_left_unwritten = false;
+    finished_size = -1;
     if (!options_fit_palette(n, options))
         return 0;
     if (!begin_judging(options, &palette, n))
         return 0;
-    upload_palette(&palette);
+    // The screen shows DAC values; the PNG and C formats and --compare take 8 bits.
+    Palette dac_palette = palette;
+    Palette eight_bit_palette = palette;
+    if (command->palette.eight_bit)
+        take_to_dac_units(&dac_palette);
+    else
+        take_to_8_bits(&eight_bit_palette);
+    upload_palette(&dac_palette);
     // An output that takes not even the header would take no table either. The other
     // formats are written whole at the end, so that a stopped build writes nothing.
     const bool text = options->format == OutputFormat::text;
@@ -136,15 +175,23 @@ static bool options_fit_palette(std::int16_t n, const BuilderOptions* options) {
     }
     // Row i fills the square of rows and columns 0 to i (nearest_search.h), its cells
     // stored and drawn in column order; a mix keeps the diagonal drawn already.
-    const bool diagonal_searched = diagonal_is_searched(&options->rules);
+    // The engine's rule searches every cell, the diagonal too.
+    const bool diagonal_searched = engine_table || diagonal_is_searched(&options->rules);
     // Static, as the scratch memory: a fresh process pays for every page it touches, and
     // the stack would grow by the search's 16 KiB.
     static NearestSearch search;
-    prepare_blend_search(&search, &palette, n, &options->rules);
+    static BoomTranslucency boom;
+    if (engine_table)
+        prepare_boom_translucency(&boom, &palette, options->rules.ratio);
+    else
+        prepare_blend_search(&search, &palette, n, &options->rules);
     TableStep step;
     for (std::int16_t i = 0; i < n; ++i) {
         const auto y = static_cast<std::int16_t>(i + table_margin);
-        search_table_step(&search, i, &step);
+        if (engine_table)
+            boom_table_step(&boom, i, &step);
+        else
+            search_table_step(&search, i, &step);
         for (std::int16_t j = 0; j < i; ++j) {
             table.rows[i][j] = step.below[j];
             table.rows[j][i] = step.above[j];
@@ -165,9 +212,10 @@ static bool options_fit_palette(std::int16_t n, const BuilderOptions* options) {
             return -1;
         }
     }
-    if (!write_table(&table, &palette, output, options))
+    if (!write_table(&table, &eight_bit_palette, output, options))
         note_write_problem();
     judge_built_table(options, &palette, &table);
+    keep_finished_table(&table, &eight_bit_palette);
     release_blend_table(&table);
     return -1;
 }

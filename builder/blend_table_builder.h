@@ -19,3 +19,7 @@ int build_blend_table(std::FILE* source, std::FILE* output, const BuilderCommand
 bool build_left_output_unwritten();
 // True when a keystroke stopped the last build.
 bool build_was_stopped();
+// With --compare, compares the table of the last complete build with the file and tells
+// what differs on standard error: false after one line saying why the file could not be
+// compared; true otherwise, and without --compare or a complete build.
+bool compare_finished_table(const BuilderOptions* options);

@@ -7,12 +7,28 @@
 
 #include "colour/blend_rules.h"
 #include "palette/palette_options.h"
+#include "wad/wad_file.h"
 
-enum class OutputFormat { text, raw, c, png };
+enum class OutputFormat { text, raw, c, png, wad };
+
+// An engine's own rule, followed instead of the blend rules.
+enum class TablePreset {
+    none,
+    boom,  // the Boom family's translucency map, rules.ratio its percentage
+};
+
+// The lump a WAD holds the table in unless --lump names another.
+constexpr char default_table_lump[] = "TRANMAP";
 
 struct BuilderOptions {
     OutputFormat format;
     BlendRules rules;
+    TablePreset preset;
+    // --lump: the name of the table's lump in a WAD written or compared; "" for
+    // default_table_lump.
+    char lump_name[lump_name_length + 1];
+    // --compare: the file the finished table is compared with, or nullptr.
+    const char* compare_name;
     // The output file's name as given, which the C format names its arrays after unless
     // --name gives their name; the palette's name and the options given, for its comment.
     const char* output_name;
@@ -30,7 +46,7 @@ struct BuilderOptions {
 
 // The text format and the default rules: the table as it always was, judged by nothing.
 inline constexpr BuilderOptions default_builder_options = {
-    OutputFormat::text, default_blend_rules, nullptr, nullptr, nullptr, "", nullptr, nullptr, nullptr, {}};
+    OutputFormat::text, default_blend_rules, TablePreset::none, "", nullptr, nullptr, nullptr, nullptr, "", nullptr, nullptr, nullptr, {}};
 
 // What the options ask of a run; with no option, the run as it always was.
 struct BuilderCommand {

@@ -7,6 +7,7 @@
 #include "builder/run_sequence.h"
 #include "cheader/c_header.h"
 #include "colour/colour_options.h"
+#include "colour/engine_rules.h"
 #include "options/command_options.h"
 #include "palette/palette_writers.h"
 
@@ -27,7 +28,14 @@ enum OptionCode : int {
     option_name,
     option_free,
     option_suggest,
+    option_preset,
+    option_lump,
+    option_compare,
+    option_count_end,
 };
+
+// How many options are the program's own, for a table of those given.
+constexpr int program_option_count = static_cast<int>(option_count_end) - static_cast<int>(first_program_option);
 
 static const option long_options[] = {
     {"help", no_argument, nullptr, option_help},
@@ -46,6 +54,9 @@ static const option long_options[] = {
     {"name", required_argument, nullptr, option_name},
     {"free", required_argument, nullptr, option_free},
     {"suggest", required_argument, nullptr, option_suggest},
+    {"preset", required_argument, nullptr, option_preset},
+    {"lump", required_argument, nullptr, option_lump},
+    {"compare", required_argument, nullptr, option_compare},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -54,6 +65,11 @@ static const NamedValue formats[] = {
     {"raw", static_cast<int>(OutputFormat::raw)},
     {"c", static_cast<int>(OutputFormat::c)},
     {"png", static_cast<int>(OutputFormat::png)},
+    {"wad", static_cast<int>(OutputFormat::wad)},
+};
+
+static const NamedValue presets[] = {
+    {"boom", static_cast<int>(TablePreset::boom)},
 };
 
 static const NamedValue blend_modes[] = {
@@ -64,8 +80,9 @@ static const NamedValue blend_modes[] = {
 void show_help() {
     show_usage();
     std::fputs("Options, anywhere among the names (-- ends them):\n"
-               "  --format=FORMAT    text (the default), raw (N x N bytes), c (a C header)\n"
-               "                     or png (an N x N indexed picture)\n"
+               "  --format=FORMAT    text (the default), raw (N x N bytes), c (a C header),\n"
+               "                     png (an N x N indexed picture) or wad (a PWAD of the\n"
+               "                     256 x 256 table in one lump, TRANMAP)\n"
                "  --name=NAME        with c: the arrays' name (default: from OUTPUT's name)\n"
                "  --blend=MODE       mix (the default), add, subtract, multiply or screen\n"
                "  --ratio=P          P % of the row colour in a mix (1 to 99, default 50)\n"
@@ -79,6 +96,12 @@ void show_help() {
                "  --suggest=FILE     new colours for the --free entries that lower the report's mean\n"
                "                     error; the whole palette to FILE (.gpl GIMP, .pal JASC-PAL,\n"
                "                     .hex hex, else the own text format), its table to OUTPUT\n"
+               "  --preset=boom      the translucency map of the Boom family's engines (TRANMAP),\n"
+               "                     byte for byte: --ratio=P is then the engine's translucency\n"
+               "                     percentage, the share of the colour drawn over (default 66)\n"
+               "  --lump=NAME        the lump of --format=wad, or of a WAD --compare reads\n"
+               "  --compare=FILE     compare the table with FILE: a WAD, a palette data file,\n"
+               "                     a text table or raw bytes\n"
                PALETTE_OPTIONS_HELP
                "  --batch            for make and scripts: no key read, no window, nothing on\n"
                "                     standard output; status 0 once OUTPUT is written, else 1\n"
@@ -154,13 +177,48 @@ static bool take_option(const CommandLine* line, BuilderCommand* command) {
             return tell_option_problem(line, "%s", problem.c_str());
         command->options.c_name = line->value;
         return true;
+    case option_preset:
+        if (!take_named_value(line, presets, &named))
+            return false;
+        command->options.preset = static_cast<TablePreset>(named);
+        return true;
+    case option_lump:
+        return read_lump_name(line->value, command->options.lump_name) ||
+               tell_option_problem(line, "'%s' is not a lump name of 1 to 8 of A-Z, 0-9, [, ], - and _", line->value);
+    case option_compare:
+        command->options.compare_name = line->value;
+        return true;
     }
     return false;
 }
 
+// The options a preset's own rule leaves no room for, by their codes.
+static const int options_beside_preset[] = {option_blend,         option_linear, option_exclude, option_metric,
+                                            option_report,        option_report_picture,        option_free,
+                                            option_suggest};
+
 // What the options mean together: true when they make sense, else false after the message.
-static bool check_options(const BuilderCommand* command, bool ratio_given) {
-    const BlendRules* rules = &command->options.rules;
+static bool check_options(BuilderCommand* command, bool ratio_given, const bool* given) {
+    BlendRules* rules = &command->options.rules;
+    if (command->options.lump_name[0] != '\0' && command->options.format != OutputFormat::wad &&
+        command->options.compare_name == nullptr) {
+        std::fprintf(stderr, "%s: --lump: names the lump of --format=wad or of --compare, neither of which is given.\n",
+                     program_name);
+        return false;
+    }
+    if (command->options.preset == TablePreset::boom) {
+        for (const int code : options_beside_preset)
+            if (given[code - first_program_option]) {
+                std::fprintf(stderr, "%s: --%s: --preset=boom has the engines' own rule, which it would change.\n",
+                             program_name, long_options[code - first_program_option + 2].name);
+                return false;
+            }
+        if (!ratio_given)
+            rules->ratio = boom_default_percent;
+        // The engines compute in 8 bits a component, on all 256 colours of a PLAYPAL.
+        command->palette.eight_bit = true;
+        return true;
+    }
     if (rules->mode != blend_mix && (ratio_given || rules->linear)) {
         std::fprintf(stderr, "%s: %s: mixes only with --blend=mix.\n", program_name, ratio_given ? "--ratio" : "--linear");
         return false;
@@ -188,6 +246,7 @@ int read_command_line(int argc, char** argv, BuilderCommand* command, int* exit_
     *command = BuilderCommand{default_builder_options, default_palette_read_options, false, {}};
     CommandLine line = begin_command_line(program_name, argc, argv, long_options);
     bool ratio_given = false;
+    bool given[program_option_count] = {};
     *exit_status = 1;
     while (next_option(&line)) {
         if (line.code == option_help) {
@@ -203,8 +262,9 @@ int read_command_line(int argc, char** argv, BuilderCommand* command, int* exit_
         if (!take_option(&line, command))
             return 0;
         ratio_given = ratio_given || line.code == option_ratio;
+        given[line.code - first_program_option] = true;
     }
-    if (!check_options(command, ratio_given))
+    if (!check_options(command, ratio_given, given))
         return 0;
     // Names past the second are ignored, as they always were, but not in silence.
     take_names(&line, 2, "the two file names");

@@ -157,7 +157,7 @@ int glazemix_main(int argc, char** argv) {
     if (build_was_stopped())
         std::fprintf(stderr, "glazemix: %s: stopped by a keystroke; the file %s.\n", output_file_name,
                      build_left_output_unwritten() ? "is left as it was" : "holds the header alone");
-    if (!write_judging(&command.options, source_file_name))
+    if (!write_judging(&command.options, source_file_name) || !compare_finished_table(&command.options))
         return 1;
     const int credits = show_credits();
     return command.batch ? 0 : credits;

@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "builder/table_formats.h"
-#include "colour/colour_space.h"
 #include "mapdata/scratch_memory.h"
 
 // libpng's own handlers would print to standard error; a failed write is told by the
@@ -55,9 +54,7 @@ bool write_png_table(const BlendTable* table, const Palette* palette, std::FILE*
     if (info != nullptr && !setjmp(png_jmpbuf(png))) {
         png_color colours[palette_entries];
         for (int i = 0; i < n; ++i)
-            colours[i] = {static_cast<png_byte>(eight_bit_component(palette->colors[i].red)),
-                          static_cast<png_byte>(eight_bit_component(palette->colors[i].green)),
-                          static_cast<png_byte>(eight_bit_component(palette->colors[i].blue))};
+            colours[i] = {palette->colors[i].red, palette->colors[i].green, palette->colors[i].blue};
         png_init_io(png, stream);
         png_set_IHDR(png, info, static_cast<png_uint_32>(n), static_cast<png_uint_32>(n), 8, PNG_COLOR_TYPE_PALETTE,
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

@@ -25,6 +25,15 @@ int boom_translucency_entry(BoomTranslucency* boom, int r, int c) {
     return exact_nearest(&boom->search, boom_ideal_colour(boom, r, c));
 }
 
+void boom_table_step(BoomTranslucency* boom, std::int16_t i, TableStep* step) {
+    for (std::int16_t j = 0; j < i; ++j) {
+        step->below[j] = static_cast<std::uint8_t>(boom_translucency_entry(boom, i, j));
+        step->columns[j] = static_cast<std::uint8_t>(boom_translucency_entry(boom, j, i));
+    }
+    step->above = step->columns;
+    step->diagonal = static_cast<std::uint8_t>(boom_translucency_entry(boom, i, i));
+}
+
 // 255 less the colour's luminance by the weights of ITU-R BT.709, summed in that order in
 // double precision and rounded half to even, as the data build computes it.
 static std::int32_t inverted_grey(PaletteColor colour) {

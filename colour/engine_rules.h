@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "colour/exact_search.h"
+#include "colour/nearest_search.h"
 #include "mapdata/map_types.h"
 
 // The engines' translucency percentage when none is set.
@@ -30,6 +31,9 @@ void prepare_boom_translucency(BoomTranslucency* boom, const Palette* palette, i
 ScaledColour boom_ideal_colour(const BoomTranslucency* boom, int r, int c);
 // Entry [r][c]: the index nearest to boom_ideal_colour, of equal distances the highest.
 int boom_translucency_entry(BoomTranslucency* boom, int r, int c);
+// Step i of a table's build, as search_table_step gives it: [i][j] and [j][i] for every
+// j below i, and [i][i].
+void boom_table_step(BoomTranslucency* boom, std::int16_t i, TableStep* step);
 
 constexpr int doom_colormap_maps = 34;
 constexpr int doom_light_levels = 32;

@@ -304,6 +304,11 @@ void take_to_dac_units(Palette* palette) {
         colour = PaletteColor{to_dac_units(colour.red), to_dac_units(colour.green), to_dac_units(colour.blue)};
 }
 
+void take_to_8_bits(Palette* palette) {
+    for (PaletteColor& colour : palette->colors)
+        colour = PaletteColor{from_dac_units(colour.red), from_dac_units(colour.green), from_dac_units(colour.blue)};
+}
+
 int read_text_palette(Palette* palette, std::FILE* stream, bool six_bit) {
     const int count = read_text_palette_in_8_bits(palette, stream, six_bit);
     take_to_dac_units(palette);

@@ -29,5 +29,7 @@ int read_text_palette(Palette* palette, std::FILE* stream, bool six_bit);
 // value as the DAC shows it in 8 bits.
 int read_text_palette_in_8_bits(Palette* palette, std::FILE* stream, bool six_bit);
 
-// Every component of `palette` from 8 bits to DAC units.
+// Every component of `palette` from 8 bits to DAC units, or from DAC units to 8 bits as
+// the DAC shows them.
 void take_to_dac_units(Palette* palette);
+void take_to_8_bits(Palette* palette);

@@ -38,13 +38,13 @@ TEST(TableFormats, RawIsTheEntriesRowByRow) {
 }
 
 // The header names the palette and the options in its comment, safely whatever the
-// palette's name holds, and gives the colours as the screen shows them.
+// palette's name holds, and gives the colours in 8 bits.
 TEST(TableFormats, CHeaderText) {
     const SmallTable small;
     Palette palette{};
-    palette.colors[0] = {63, 0, 0};
-    palette.colors[1] = {0, 40, 0};
-    palette.colors[2] = {1, 2, 63};
+    palette.colors[0] = {255, 0, 0};
+    palette.colors[1] = {0, 162, 0};
+    palette.colors[2] = {4, 8, 255};
     std::FILE* out = std::tmpfile();
     EXPECT_TRUE(write_c_table(&small.table, &palette, "vga_blend", "pal*/x?\?/\n.txt", "--format=c --ratio=25", out));
     EXPECT_EQ(stream_contents(out),
@@ -139,9 +139,9 @@ TEST(TableFormats, NamesGivenForTheArrays) {
 TEST(TableFormats, PngPixelColumnRowIsEntryRowColumn) {
     const SmallTable small;
     Palette palette{};
-    palette.colors[0] = {63, 0, 0};
-    palette.colors[1] = {0, 40, 0};
-    palette.colors[2] = {1, 2, 63};
+    palette.colors[0] = {255, 0, 0};
+    palette.colors[1] = {0, 162, 0};
+    palette.colors[2] = {4, 8, 253};
     palette.colors[3] = {9, 9, 9};  // beyond N: not in the picture's palette
     std::FILE* out = std::tmpfile();
     ASSERT_TRUE(write_png_table(&small.table, &palette, out));
@@ -155,9 +155,9 @@ TEST(TableFormats, PngPixelColumnRowIsEntryRowColumn) {
             EXPECT_EQ(png.indexes[static_cast<std::size_t>(r * 3 + c)], small.entries[r][c]) << r << " " << c;
             const PaletteColor colour = palette.colors[small.entries[r][c]];
             const std::uint8_t* got = &png.rgb[static_cast<std::size_t>(3 * (r * 3 + c))];
-            EXPECT_EQ(got[0], (colour.red << 2) | (colour.red >> 4)) << r << " " << c;
-            EXPECT_EQ(got[1], (colour.green << 2) | (colour.green >> 4)) << r << " " << c;
-            EXPECT_EQ(got[2], (colour.blue << 2) | (colour.blue >> 4)) << r << " " << c;
+            EXPECT_EQ(got[0], colour.red) << r << " " << c;
+            EXPECT_EQ(got[1], colour.green) << r << " " << c;
+            EXPECT_EQ(got[2], colour.blue) << r << " " << c;
         }
 }
 
