@@ -15,7 +15,9 @@
 #include <functional>
 #include <thread>
 
+#include "colour/engine_rules.h"
 #include "test_support.h"
+#include "tests/support/wad_fixtures.h"
 #include "tests/support/child_process.h"
 #include "tests/support/png_reader.h"
 
@@ -149,8 +151,8 @@ TEST_F(GlazemixProcess, MistakenOptionsTouchNothing) {
         {{"--palette=32768", "pal.txt", "out.map"}, "glazemix: --palette: '32768' is not a whole number from 0 to 32767.\n"},
         {{"--six-bit=1", "pal.txt", "out.map"}, "glazemix: --six-bit=1: takes no value.\n"},
         {{"--palette"}, "glazemix: --palette: needs a value.\n"},
-        {{"--format=jpeg", "pal.txt", "out.map"}, "glazemix: --format: 'jpeg' is not text, raw, c or png.\n"},
-        {{"--form", "C", "pal.txt", "out.map"}, "glazemix: --format: 'C' is not text, raw, c or png.\n"},
+        {{"--format=jpeg", "pal.txt", "out.map"}, "glazemix: --format: 'jpeg' is not text, raw, c, png or wad.\n"},
+        {{"--form", "C", "pal.txt", "out.map"}, "glazemix: --format: 'C' is not text, raw, c, png or wad.\n"},
         {{"--format"}, "glazemix: --format: needs a value.\n"},
         {{"--blend=overlay", "pal.txt", "out.map"},
          "glazemix: --blend: 'overlay' is not mix, add, subtract, multiply or screen.\n"},
@@ -167,6 +169,17 @@ TEST_F(GlazemixProcess, MistakenOptionsTouchNothing) {
          "glazemix: --exclude: leaves none of the 256 colours to choose.\n"},
         {{"--format=c", "--name=int", "pal.txt", "out.map"}, "glazemix: --name: 'int' is a C or C++ keyword.\n"},
         {{"--name=glass", "pal.txt", "out.map"}, "glazemix: --name: names the arrays of --format=c only.\n"},
+        {{"--preset=doom", "pal.txt", "out.map"}, "glazemix: --preset: 'doom' is not boom.\n"},
+        {{"--preset=boom", "--metric=lab", "pal.txt", "out.map"},
+         "glazemix: --metric: --preset=boom has the engines' own rule, which it would change.\n"},
+        {{"--blend=add", "pal.txt", "--preset=boom", "out.map"},
+         "glazemix: --blend: --preset=boom has the engines' own rule, which it would change.\n"},
+        {{"--lump=WATERMAP", "pal.txt", "out.map"},
+         "glazemix: --lump: names the lump of --format=wad or of --compare, neither of which is given.\n"},
+        {{"--format=wad", "--lump=FOG.MAP", "pal.txt", "out.map"},
+         "glazemix: --lump: 'FOG.MAP' is not a lump name of 1 to 8 of A-Z, 0-9, [, ], - and _.\n"},
+        {{"--format=wad", "--lump=TRANSLUCENT", "pal.txt", "out.map"},
+         "glazemix: --lump: 'TRANSLUCENT' is not a lump name of 1 to 8 of A-Z, 0-9, [, ], - and _.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments[0]);
@@ -895,3 +908,99 @@ TEST_F(GlazemixProcess, FullDiskKeepsTheOldOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// A WAD whose PLAYPAL holds `colours` (black after them) twice, as a game's palettes.
+std::string playpal_wad(const std::vector<Color8>& colours) {
+    std::string playpal;
+    for (int i = 0; i < 256; ++i) {
+        const Color8 c = i < static_cast<int>(colours.size()) ? colours[static_cast<std::size_t>(i)] : Color8{0, 0, 0};
+        playpal += {static_cast<char>(c.red), static_cast<char>(c.green), static_cast<char>(c.blue)};
+    }
+    return wad_bytes({{"PLAYPAL", playpal + playpal}}, "IWAD");
+}
+
+// The engines' table of `colours` at `percent`, [r][c] at r x 256 + c.
+std::string boom_table(const std::vector<Color8>& colours, int percent) {
+    Palette palette{};
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        palette.colors[i] = {static_cast<std::uint8_t>(colours[i].red), static_cast<std::uint8_t>(colours[i].green),
+                             static_cast<std::uint8_t>(colours[i].blue)};
+    static BoomTranslucency boom;
+    prepare_boom_translucency(&boom, &palette, percent);
+    std::string table;
+    for (int r = 0; r < 256; ++r)
+        for (int c = 0; c < 256; ++c)
+            table += static_cast<char>(boom_translucency_entry(&boom, r, c));
+    return table;
+}
+
+}  // namespace
+
+// The engines' translucency map from a WAD's palette: raw, or as the lump of a PWAD, its
+// percentage the --ratio, rows the colour beneath.
+TEST_F(GlazemixProcess, BoomPresetWritesTheEnginesTable) {
+    const std::vector<Color8> colours = {{0, 0, 0}, {255, 255, 255}, {200, 30, 40}, {10, 180, 250}, {128, 128, 0}};
+    write_file(scratch.path("game.wad"), playpal_wad(colours));
+    const ChildEnd raw = run({"--preset=boom", "game.wad", "--format=raw", "tranmap.raw"});
+    EXPECT_EQ(raw.status, 255);
+    EXPECT_EQ(raw.errors, "");
+    EXPECT_EQ(file_contents(scratch.path("tranmap.raw")), boom_table(colours, 66));
+
+    const ChildEnd wad = run({"--preset=boom", "--ratio=25", "--format=wad", "--lump=tinttab", "game.wad", "tint.wad"});
+    EXPECT_EQ(wad.status, 255);
+    EXPECT_EQ(file_contents(scratch.path("tint.wad")), wad_bytes({{"TINTTAB", boom_table(colours, 25)}}));
+}
+
+// The default table as a WAD's lump: always 256 x 256, the short palette padded with black.
+TEST_F(GlazemixProcess, WadFormatHoldsTheWholeTableOfAPaddedPalette) {
+    write_file(scratch.path("pal.txt"), "2\r\n0 0 0\r\n255 255 255\r\n");
+    const ChildEnd o = run({"--format=wad", "pal.txt", "out.wad"});
+    EXPECT_EQ(o.status, 255);
+    const std::string wad = file_contents(scratch.path("out.wad"));
+    ASSERT_EQ(wad.size(), 12 + 65536 + 16u);
+    EXPECT_EQ(wad.substr(wad.size() - 8), std::string("TRANMAP\0", 8));
+    // [1][1] is 1 itself; white over the padding's black mixes to grey, nearest to black.
+    EXPECT_EQ(wad[12 + 256 + 1], 1);
+    EXPECT_EQ(wad[12 + 256 + 200], 0);
+    EXPECT_EQ(wad[12 + 200 * 256 + 200], static_cast<char>(200));
+}
+
+// --compare: the same table in every kind of file says 0; a changed entry is counted and
+// its colours named; a file of another size is refused with status 1.
+TEST_F(GlazemixProcess, CompareTellsWhatDiffers) {
+    const std::vector<Color8> colours = {{0, 0, 0}, {255, 255, 255}, {200, 30, 40}, {10, 180, 250}};
+    write_file(scratch.path("game.wad"), playpal_wad(colours));
+    std::string table = boom_table(colours, 66);
+    write_file(scratch.path("same.wad"), wad_bytes({{"TRANMAP", table}}));
+    write_file(scratch.path("same.raw"), table);
+    write_file(scratch.path("palette.dat"), std::string(768, '\0') + std::string("\0\0", 2) + table);
+    table[3 * 256 + 1] = 2;
+    write_file(scratch.path("changed.raw"), table);
+    write_file(scratch.path("short.raw"), table.substr(1));
+    write_file(scratch.path("other.wad"), wad_bytes({{"COLORMAP", table}}));
+    const struct {
+        const char* file;
+        int status;
+        std::string errors;
+    } cases[] = {
+        {"same.wad", 255, "glazemix: same.wad: 0 of 65536 entries differ.\n"},
+        {"same.raw", 255, "glazemix: same.raw: 0 of 65536 entries differ.\n"},
+        {"palette.dat", 255, "glazemix: palette.dat: 0 of 65536 entries differ.\n"},
+        {"changed.raw", 255,
+         "glazemix: changed.raw: 1 of 65536 entries differ; the largest colour difference, 51.3 (CIEDE2000), is at "
+         "[3][1]: 1 (#FFFFFF) here, 2 (#C81E28) there.\n"},
+        {"short.raw", 1,
+         "glazemix: short.raw: couldn't compare: it is no WAD, palette data file or text, and its 65535 bytes are "
+         "not the raw entries of a table of 256 x 256.\n"},
+        {"other.wad", 1, "glazemix: other.wad: couldn't compare: it is a WAD file with no TRANMAP lump.\n"},
+        {"missing.raw", 1, "glazemix: missing.raw: couldn't compare: No such file or directory.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ChildEnd o = run({"--preset=boom", "--compare", c.file, "game.wad", "out.raw"});
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.errors, c.errors);
+    }
+}
