@@ -6,6 +6,7 @@
 
 #include "cheader/c_header.h"
 #include "colour/colour_options.h"
+#include "colour/engine_rules.h"
 #include "options/command_options.h"
 #include "palette/palette_bytes.h"
 #include "palette/palette_options.h"
@@ -27,7 +28,14 @@ enum OptionCode : int {
     option_report,
     option_report_picture,
     option_name,
+    option_preset,
+    option_lump,
+    option_compare,
+    option_count_end,
 };
+
+// How many options are the program's own, for a table of those given.
+constexpr int program_option_count = static_cast<int>(option_count_end) - static_cast<int>(first_program_option);
 
 static const option long_options[] = {
     {"help", no_argument, nullptr, option_help},
@@ -42,6 +50,9 @@ static const option long_options[] = {
     {"report", required_argument, nullptr, option_report},
     {"report-picture", required_argument, nullptr, option_report_picture},
     {"name", required_argument, nullptr, option_name},
+    {"preset", required_argument, nullptr, option_preset},
+    {"lump", required_argument, nullptr, option_lump},
+    {"compare", required_argument, nullptr, option_compare},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -60,27 +71,36 @@ static const char help_text[] =
     "                     palette-data: the palette, the map count, the maps and the\n"
     "                     50 % blend table as glazemix makes it by default, in bytes\n"
     "                     c: a C header of the maps, NAME[M][256], and the palette\n"
+    "                     wad: a PWAD of the raw maps in one lump, COLORMAP\n"
     "  --name=NAME        with c: the arrays' name (default: from OUTPUT's name)\n"
     "  --metric=METRIC    l1 (the default), rgb (squared differences) or lab (CIELAB)\n"
     "  --exclude=LIST     indexes never chosen by a fade, such as 0,224-255\n"
     "  --report=FILE      how far each entry's colour lies from its fade (CIEDE2000):\n"
     "                     JSON when FILE ends in .json, else text\n"
     "  --report-picture=FILE.png  the error of every entry as a PNG picture, a map a row\n"
+    "  --preset=doom      the 34 maps of a Doom COLORMAP, byte for byte: 32 light levels\n"
+    "                     fading to black (or --to), the invulnerability map, and one\n"
+    "                     of the dark colour\n"
+    "  --lump=NAME        the lump of --format=wad, or of a WAD --compare reads\n"
+    "  --compare=FILE     compare the maps with FILE: a WAD, a palette data file, a\n"
+    "                     shade map file or raw maps\n"
     PALETTE_OPTIONS_HELP
     "  --help             show this text and exit\n"
     "  --version          show the version and exit\n"
     "\n"
     PALETTE_FORMATS_HELP;
 
-// RRGGBB in 8-bit hex, with an optional "#" before it as a hex palette allows, in DAC
-// units as the palette readers give colours.
-static bool read_target(const char* text, PaletteColor* target) {
+// RRGGBB in 8-bit hex, with an optional "#" before it as a hex palette allows: in DAC
+// units as the palette readers give colours, and as it stands in 8 bits.
+static bool read_target(const char* text, PaletteColor* target, PaletteColor* in_8_bits) {
     if (*text == '#')
         ++text;
     if (std::strlen(text) != 6 || std::strspn(text, "0123456789abcdefABCDEF") != 6)
         return false;
     const unsigned long rgb = std::strtoul(text, nullptr, 16);
     *target = PaletteColor{to_dac_units(rgb >> 16), to_dac_units(rgb >> 8), to_dac_units(rgb)};
+    *in_8_bits = PaletteColor{static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+                              static_cast<std::uint8_t>(rgb)};
     return true;
 }
 
@@ -89,6 +109,11 @@ static const NamedValue formats[] = {
     {"raw", static_cast<int>(ShadeFormat::raw)},
     {"palette-data", static_cast<int>(ShadeFormat::palette_data)},
     {"c", static_cast<int>(ShadeFormat::c)},
+    {"wad", static_cast<int>(ShadeFormat::wad)},
+};
+
+static const NamedValue presets[] = {
+    {"doom", static_cast<int>(ShadePreset::doom)},
 };
 
 // Takes the option just read into *settings: false after the message when its value is
@@ -122,7 +147,7 @@ static bool take_option(const CommandLine* line, ShadeSettings* settings) {
         return true;
     case option_to:
         settings->target_given = line->value;
-        return read_target(line->value, &settings->target) ||
+        return read_target(line->value, &settings->target, &settings->target_in_8_bits) ||
                tell_option_problem(line, "'%s' is not a colour RRGGBB of six hex digits", line->value);
     case option_name:
         if (const std::string problem = c_name_problem(line->value); !problem.empty())
@@ -134,15 +159,52 @@ static bool take_option(const CommandLine* line, ShadeSettings* settings) {
             return false;
         settings->format = static_cast<ShadeFormat>(named);
         return true;
+    case option_preset:
+        if (!take_named_value(line, presets, &named))
+            return false;
+        settings->preset = static_cast<ShadePreset>(named);
+        return true;
+    case option_lump:
+        return read_lump_name(line->value, settings->lump_name) ||
+               tell_option_problem(line, "'%s' is not a lump name of 1 to 8 of A-Z, 0-9, [, ], - and _", line->value);
+    case option_compare:
+        settings->compare_name = line->value;
+        return true;
     }
     return false;
+}
+
+// The options the preset's own maps leave no room for.
+static const int options_beside_preset[] = {option_levels, option_metric, option_exclude, option_report,
+                                            option_report_picture};
+
+// What the options mean together: true when they make sense, else false after the message.
+static bool check_options(ShadeSettings* settings, const bool* given) {
+    if (settings->lump_name[0] != '\0' && settings->format != ShadeFormat::wad && settings->compare_name == nullptr) {
+        std::fprintf(stderr, "%s: --lump: names the lump of --format=wad or of --compare, neither of which is given.\n",
+                     program_name);
+        return false;
+    }
+    if (settings->preset != ShadePreset::doom)
+        return true;
+    for (const int code : options_beside_preset)
+        if (given[code - first_program_option]) {
+            std::fprintf(stderr, "%s: --%s: --preset=doom makes the 34 maps of a COLORMAP by its own rule.\n",
+                         program_name, long_options[code - first_program_option + 2].name);
+            return false;
+        }
+    settings->levels = doom_colormap_maps;
+    // The data build computes in 8 bits a component, on all 256 colours of a PLAYPAL.
+    settings->palette_options.eight_bit = true;
+    return true;
 }
 
 bool read_shademaps_command_line(int argc, char** argv, ShadeSettings* settings, int* exit_status) {
     *settings = ShadeSettings{default_levels, PaletteColor{0, 0, 0}, nullptr, ShadeFormat::text, nullptr,
                               default_output_name, default_palette_read_options, default_nearest_rules, nullptr, nullptr,
-                              nullptr,     {}};
+                              nullptr,     {},  PaletteColor{0, 0, 0}, ShadePreset::none, "", nullptr};
     *exit_status = 1;
+    bool given[program_option_count] = {};
     CommandLine line = begin_command_line(program_name, argc, argv, long_options);
     while (next_option(&line)) {
         if (line.code < first_program_option) {
@@ -151,7 +213,10 @@ bool read_shademaps_command_line(int argc, char** argv, ShadeSettings* settings,
         }
         if (!take_option(&line, settings))
             return false;
+        given[line.code - first_program_option] = true;
     }
+    if (!check_options(settings, given))
+        return false;
     if (settings->c_name != nullptr && settings->format != ShadeFormat::c) {
         std::fprintf(stderr, "%s: --name: names the arrays of --format=c only.\n", program_name);
         return false;

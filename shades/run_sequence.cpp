@@ -9,6 +9,8 @@
 #include "cheader/c_header.h"
 #include "colour/colour_difference.h"
 #include "colour/colour_options.h"
+#include "colour/engine_rules.h"
+#include "compare/made_table_compare.h"
 #include "colour/colour_space.h"
 #include "colour/colour_space.h"
 #include "files/output_file.h"
@@ -50,9 +52,19 @@ static int read_palette(const ShadeSettings* settings, Palette* palette) {
     return count;
 }
 
+static const char* maps_lump_name(const ShadeSettings* settings) {
+    return settings->lump_name[0] != '\0' ? settings->lump_name : default_maps_lump;
+}
+
+// `palette` is in DAC units, as every file but a WAD holds it.
 static bool write_format(std::FILE* stream, const ShadeSettings* settings, const ShadeTables* tables,
                          const Palette* palette, std::int16_t count) {
     switch (settings->format) {
+    case ShadeFormat::wad: {
+        const WadLumpToWrite lump{maps_lump_name(settings), tables->fades,
+                                  static_cast<std::size_t>(settings->levels) * palette_entries};
+        return write_wad(stream, &lump, 1);
+    }
     case ShadeFormat::text:
         return write_shade_map_text(stream, tables, palette, count, settings->levels);
     case ShadeFormat::raw:
@@ -162,18 +174,36 @@ int shademaps_main(int argc, char** argv) {
     const int read = read_palette(&settings, &palette);
     if (read < 0)
         return 1;
-    const auto count = static_cast<std::int16_t>(read);
+    auto count = static_cast<std::int16_t>(read);
     if (count > 0 && !exclusion_leaves_a_colour(&settings.nearest, count)) {
         std::fprintf(stderr, "shademaps: %s: couldn't make the shade maps: --exclude %s.\n", settings.palette_name,
                      colour_option_problem());
         return 1;
     }
-    tell_unreachable_target(&settings, &palette, count);
+    // The files hold DAC units; a comparison names colours in 8 bits.
+    Palette dac_palette = palette;
+    Palette eight_bit_palette = palette;
+    if (settings.palette_options.eight_bit)
+        take_to_dac_units(&dac_palette);
+    else
+        take_to_8_bits(&eight_bit_palette);
     static ShadeTables tables;
-    make_fade_maps(&tables, &palette, count, settings.target, settings.levels, &settings.nearest);
+    if (settings.preset == ShadePreset::doom) {
+        // An engine's maps index all 256 colours, a short palette padded with black.
+        static ExactSearch search;
+        count = palette_entries;
+        make_doom_colormap(&search, &palette, settings.target_in_8_bits, tables.fades);
+    } else {
+        tell_unreachable_target(&settings, &palette, count);
+        make_fade_maps(&tables, &palette, count, settings.target, settings.levels, &settings.nearest);
+    }
     if (settings.format == ShadeFormat::palette_data)
-        make_blend_table(&tables, &palette, count);
-    if (!write_output(&settings, &tables, &palette, count))
+        make_blend_table(&tables, &dac_palette, count);
+    if (!write_output(&settings, &tables, &dac_palette, count) || !write_judging(&settings, &tables, &dac_palette, count))
         return 1;
-    return write_judging(&settings, &tables, &palette, count) ? 0 : 1;
+    if (settings.compare_name == nullptr)
+        return 0;
+    const MadeTable made{MadeKind::shade_maps, &tables.fades[0][0], settings.levels, palette_entries, count,
+                         maps_lump_name(&settings), &eight_bit_palette};
+    return compare_made_table("shademaps", settings.compare_name, &made) ? 0 : 1;
 }

@@ -49,7 +49,16 @@ const Mistake mistakes[] = {
      "shademaps: --exclude: leaves none of the 256 colours to choose.\n"},
     {"exclude_every_colour", {"--exclude=0-6", "{pal}", "{out}"},
      "shademaps: {pal}: couldn't make the shade maps: --exclude leaves none of the 7 colours to choose.\n"},
-    {"format_unknown", {"--format=png", "{pal}", "{out}"}, "shademaps: --format: 'png' is not text, raw, palette-data or c.\n"},
+    {"format_unknown", {"--format=png", "{pal}", "{out}"}, "shademaps: --format: 'png' is not text, raw, palette-data, c or wad.\n"},
+    {"preset_unknown", {"--preset=heretic", "{pal}", "{out}"}, "shademaps: --preset: 'heretic' is not doom.\n"},
+    {"preset_with_levels", {"--preset=doom", "--levels=16", "{pal}", "{out}"},
+     "shademaps: --levels: --preset=doom makes the 34 maps of a COLORMAP by its own rule.\n"},
+    {"preset_with_metric", {"--metric=lab", "{pal}", "--preset", "doom", "{out}"},
+     "shademaps: --metric: --preset=doom makes the 34 maps of a COLORMAP by its own rule.\n"},
+    {"lump_without_wad", {"--lump=FOGMAP", "{pal}", "{out}"},
+     "shademaps: --lump: names the lump of --format=wad or of --compare, neither of which is given.\n"},
+    {"lump_not_a_name", {"--format=wad", "--lump=FOG MAP", "{pal}", "{out}"},
+     "shademaps: --lump: 'FOG MAP' is not a lump name of 1 to 8 of A-Z, 0-9, [, ], - and _.\n"},
     {"unknown_option", {"--bogus", "{pal}", "{out}"}, "shademaps: --bogus: unknown option (see --help).\n"},
     {"short_option", {"-l", "{pal}", "{out}"}, "shademaps: -l: unknown option (see --help).\n"},
     {"value_for_help", {"--help=all", "{pal}", "{out}"}, "shademaps: --help=all: takes no value.\n"},
@@ -259,7 +268,7 @@ TEST_F(CommandLineTest, TheProgramWritesPaletteMapInTheCurrentDirectoryAndSaysNo
 
     const Outcome refused = run_program(SHADEMAPS_PROGRAM, scratch.directory, {"--format=gif", "pal.txt"});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err, "shademaps: --format: 'gif' is not text, raw, palette-data or c.\n");
+    EXPECT_EQ(refused.err, "shademaps: --format: 'gif' is not text, raw, palette-data, c or wad.\n");
 
     const Outcome version = run_program(SHADEMAPS_PROGRAM, scratch.directory, {"--version"});
     EXPECT_EQ(version.status, 0);

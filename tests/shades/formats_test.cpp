@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "colour/engine_rules.h"
 #include "mapdata/map_files.h"
 #include "mapdata/map_problem.h"
 #include "shades_test_support.h"
+#include "tests/support/wad_fixtures.h"
 
 namespace {
 
@@ -209,3 +211,54 @@ TEST_F(FormatsTest, PaletteDataOfAFullPaletteHoldsGlazemixsWholeTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// A PWAD holding `colors` (black after them) as its PLAYPAL.
+std::string playpal_wad(const std::vector<Color8>& colors) {
+    std::string playpal;
+    for (int i = 0; i < 256; ++i) {
+        const Color8 c = i < static_cast<int>(colors.size()) ? colors[static_cast<std::size_t>(i)] : Color8{0, 0, 0};
+        playpal += {static_cast<char>(c.red), static_cast<char>(c.green), static_cast<char>(c.blue)};
+    }
+    return wad_bytes({{"PLAYPAL", playpal}});
+}
+
+}  // namespace
+
+// The preset's 34 maps as the library makes them, raw, as a WAD's COLORMAP lump and, with
+// --lump, under another name; compared with a file of them, the same or changed.
+TEST_F(FormatsTest, DoomPresetMakesTheColormapLump) {
+    write_file(path("game.wad"), playpal_wad(asymmetric_colors));
+    Palette palette{};
+    for (std::size_t i = 0; i < asymmetric_colors.size(); ++i)
+        palette.colors[i] = {static_cast<std::uint8_t>(asymmetric_colors[i].red),
+                             static_cast<std::uint8_t>(asymmetric_colors[i].green),
+                             static_cast<std::uint8_t>(asymmetric_colors[i].blue)};
+    static ExactSearch search;
+    std::uint8_t maps[doom_colormap_maps][palette_entries];
+    make_doom_colormap(&search, &palette, PaletteColor{16, 32, 48}, maps);
+    const std::string colormap(reinterpret_cast<const char*>(maps), sizeof maps);
+
+    EXPECT_EQ(run_shademaps({"--preset=doom", "--to=102030", path("game.wad"), "--format=raw", path("maps.raw")}).status, 0);
+    EXPECT_EQ(file_contents(path("maps.raw")), colormap);
+    EXPECT_EQ(run_shademaps({"--preset=doom", "--to=102030", "--format=wad", path("game.wad"), path("maps.wad")}).status, 0);
+    EXPECT_EQ(file_contents(path("maps.wad")), wad_bytes({{"COLORMAP", colormap}}));
+    EXPECT_EQ(run_shademaps({"--levels=3", "--format=wad", "--lump=FOGMAP", path("game.wad"), path("fog.wad")}).status, 0);
+    EXPECT_EQ(file_contents(path("fog.wad")).substr(12 + 3 * 256 + 8), std::string("FOGMAP\0\0", 8));
+
+    const Outcome same = run_shademaps({"--preset=doom", "--to=102030", "--compare", path("maps.wad"), path("game.wad"),
+                                        "--format=raw", path("again.raw")});
+    EXPECT_EQ(same.status, 0);
+    EXPECT_EQ(same.err, "shademaps: " + path("maps.wad") + ": 0 of 8704 entries differ.\n");
+    const Outcome other = run_shademaps({"--preset=doom", "--compare", path("maps.wad"), path("game.wad"), "--format=raw",
+                                         path("black.raw")});
+    EXPECT_EQ(other.status, 0);
+    EXPECT_TRUE(other.err.find(": 0 of 8704") == std::string::npos) << other.err;
+    EXPECT_TRUE(other.err.find("the largest colour difference") != std::string::npos) << other.err;
+    const Outcome wrong_size = run_shademaps({"--levels=4", "--compare", path("maps.raw"), path("game.wad"), path("x.map")});
+    EXPECT_EQ(wrong_size.status, 1);
+    EXPECT_EQ(wrong_size.err, "shademaps: " + path("maps.raw") +
+                                  ": couldn't compare: it is no WAD, palette data file or text, and its 8704 bytes are "
+                                  "not the raw entries of 4 maps of 256 entries.\n");
+}
