@@ -4,7 +4,8 @@
 # entry by entry, one fprintf per table entry). Checks first that both write the same
 # file, and reports the peak memory of a run. Then the build under options, each of
 # which should take at most twice the default run, and shademaps for the same palette,
-# its 32 maps in each format. Needs hyperfine (Debian: hyperfine).
+# its 32 maps in each format; last the engines' presets of both beside their default runs.
+# Needs hyperfine (Debian: hyperfine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 command -v hyperfine >/dev/null || { echo "run_bench.sh: hyperfine is needed (apt-get install hyperfine)" >&2; exit 1; }
@@ -56,3 +57,13 @@ hyperfine -N --warmup 50 --runs "${RUNS:-500}" --prepare "rm -f shades.out" \
     -n "shademaps, text" "$shades palette.txt shades.out" \
     -n "shademaps, raw" "$shades --format=raw palette.txt shades.out" \
     -n "shademaps, palette-data" "$shades --format=palette-data palette.txt shades.out"
+
+# The engines' presets beside the default run of each program: at most twice as long.
+hyperfine -N -i --warmup 50 --runs "${RUNS:-500}" --prepare "rm -f fast.map preset.out" \
+    -n "glazemix" "$fast palette.txt fast.map" \
+    -n "glazemix --preset=boom" "$fast --preset=boom palette.txt preset.out" \
+    -n "glazemix --preset=boom --format=wad" "$fast --preset=boom --format=wad palette.txt preset.out"
+hyperfine -N --warmup 50 --runs "${RUNS:-500}" --prepare "rm -f shades.out preset.out" \
+    -n "shademaps, text" "$shades palette.txt shades.out" \
+    -n "shademaps --preset=doom" "$shades --preset=doom palette.txt preset.out" \
+    -n "shademaps --preset=doom --format=wad" "$shades --preset=doom --format=wad palette.txt preset.out"
