@@ -6,16 +6,20 @@
 // The programs' options, one a line: the control's id, the option it gives, its label,
 // the programs that take it, and its kind:
 //   values: a list to choose from, by program, the first being the program's default
+//     ('' for none)
 //   number: {min, max, value}, value being the default (max when there is one)
 //   text: {placeholder}, passed when not empty
 //   flag: a checkbox, passed when ticked
+//   input: a file the program reads besides the palette (OPTION=NAME), passed when chosen
 //   file: {name, shown}: a checkbox; when ticked the program writes the file of that name
 //     (OPTION=NAME), which the page offers beside the output, and shows in #report when
 //     `shown` is 'text', below it when 'picture'
 // A control is shown for the programs that take it, and an option is passed only when it
 // differs from the default, so that the page's command line is the shortest that says it.
 const options = [
-    {id: 'format', option: '--format', label: 'Format', values: {glazemix: ['text', 'raw', 'c', 'png'], shademaps: ['text', 'raw', 'palette-data', 'c']}},
+    {id: 'preset', option: '--preset', label: 'Preset', values: {glazemix: ['', 'boom']}},
+    {id: 'format', option: '--format', label: 'Format', values: {glazemix: ['text', 'raw', 'c', 'png', 'wad'], shademaps: ['text', 'raw', 'palette-data', 'c']}},
+    {id: 'lump', option: '--lump', label: 'WAD lump', programs: ['glazemix'], text: {placeholder: 'TRANMAP'}},
     {id: 'name', option: '--name', label: 'C arrays\' name', programs: ['glazemix', 'shademaps'], text: {placeholder: 'from the output\'s name'}},
     {id: 'blend', option: '--blend', label: 'Blend', values: {glazemix: ['mix', 'add', 'subtract', 'multiply', 'screen']}},
     {id: 'ratio', option: '--ratio', label: 'Ratio (%)', programs: ['glazemix'], number: {min: 1, max: 99, value: 50}},
@@ -28,6 +32,7 @@ const options = [
     {id: 'six-bit', option: '--six-bit', label: 'Components are 0-63', programs: ['glazemix', 'shademaps'], flag: true},
     {id: 'report', option: '--report', label: 'Quality report', programs: ['glazemix', 'shademaps'], file: {name: 'report.txt', shown: 'text'}},
     {id: 'report-picture', option: '--report-picture', label: 'Error picture', programs: ['glazemix', 'shademaps'], file: {name: 'report.png', shown: 'picture'}},
+    {id: 'compare', option: '--compare', label: 'Compare with', programs: ['glazemix'], input: true},
     {id: 'free', option: '--free', label: 'Free entries', programs: ['glazemix'], text: {placeholder: 'e.g. 200-255'}},
     {id: 'suggest', option: '--suggest', label: 'Suggest their colours', programs: ['glazemix'], file: {name: 'suggested.gpl'}},
     {id: 'batch', option: '--batch', label: 'Batch: no key read', programs: ['glazemix', 'mapview'], flag: true},
@@ -38,7 +43,7 @@ const options = [
 // The output's default name by program and format; the user may type another. mapview
 // writes nothing.
 const output_names = {
-    glazemix: {text: 'GLAZEMIX.MAP', raw: 'glazemix.raw', c: 'glazemix.h', png: 'glazemix.png'},
+    glazemix: {text: 'GLAZEMIX.MAP', raw: 'glazemix.raw', c: 'glazemix.h', png: 'glazemix.png', wad: 'tranmap.wad'},
     shademaps: {text: 'PALETTE.MAP', raw: 'shademaps.raw', 'palette-data': 'palette.dat', c: 'shademaps.h'},
 };
 
@@ -92,6 +97,8 @@ function make_controls() {
                 control.defaultValue = row.number.value;
             } else if (row.flag || row.file) {
                 control.type = 'checkbox';
+            } else if (row.input) {
+                control.type = 'file';
             } else {
                 control.type = 'text';
                 control.spellcheck = false;
@@ -113,7 +120,7 @@ function show_controls() {
         row.label_element.hidden = row.control.hidden = !shown;
         if (!shown || !row.values) continue;
         const chosen = row.control.value;
-        row.control.replaceChildren(...row.values[program].map(value => new Option(value, value)));
+        row.control.replaceChildren(...row.values[program].map(value => new Option(value || 'none', value)));
         if (row.values[program].includes(chosen)) row.control.value = chosen;
     }
     output_input.disabled = !(program in output_names);
@@ -142,6 +149,8 @@ function chosen_options(program) {
             if (control.checked) args.push(row.option);
         } else if (row.file) {
             if (control.checked) args.push(`${row.option}=${row.file.name}`);
+        } else if (row.input) {
+            if (control.files.length > 0) args.push(`${row.option}=${control.files[0].name}`);
         } else if (control.value.trim() !== '') {
             args.push(`${row.option}=${control.value.trim()}`);
         }
@@ -201,6 +210,11 @@ async function build() {
     run_under_way = {program: request.program, output: request.outputs[0], started: performance.now(),
                      makes_blend_table: request.program === 'glazemix' && format === 'text', shown, held_keys: []};
     const files = {[file.name]: new Uint8Array(await file.arrayBuffer())};
+    for (const row of options) {
+        if (!row.input || !takes(row, request.program) || row.control.files.length === 0) continue;
+        const input = row.control.files[0];
+        files[input.name] = new Uint8Array(await input.arrayBuffer());
+    }
     if (request.program === 'mapview' && blend_table && blend_table.name !== file.name)
         files['GLAZEMIX.MAP'] = blend_table.bytes;
     clear_result();

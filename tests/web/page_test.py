@@ -56,6 +56,9 @@ def make_fixtures(folder):
     with open(os.path.join(folder, "uneven.gpl"), "w", encoding="utf-8") as gimp:
         gimp.write("GIMP Palette\nName: uneven\nColumns: 8\n#\n")
         gimp.writelines(f"{r:3} {g:3} {b:3}\tcolour {i}\n" for i, (r, g, b) in enumerate(colours))
+    # Bytes to compare a table of uneven.gpl with.
+    with open(os.path.join(folder, "other.raw"), "wb") as other:
+        other.write(bytes(generator.randrange(len(colours)) for _ in range(len(colours) ** 2)))
     # The own format that stops at a token: the program says so on its standard error.
     with open(os.path.join(folder, "short palette.txt"), "w", encoding="ascii") as short:
         short.write("4\n255 0 0\n0 x 0\n")
@@ -108,7 +111,12 @@ def tearDownModule():
         shutil.rmtree(fixtures, ignore_errors=True)
 
 
-# Page controls: select and text values by id, ticked checkboxes as True.
+# The page's controls that take a file, given here by the fixture's name.
+FILE_CONTROLS = {"compare"}
+
+
+# Page controls: select and text values by id, ticked checkboxes as True, fixtures' names
+# for the controls of FILE_CONTROLS.
 def set_controls(program, controls):
     driver.execute_script(
         """
@@ -126,10 +134,12 @@ def set_controls(program, controls):
         }
         for (const [id, value] of Object.entries(controls)) {
             const control = document.getElementById(id);
-            if (control.type !== 'checkbox') control.value = value;
+            if (control.type !== 'checkbox' && control.type !== 'file') control.value = value;
             control.dispatchEvent(new Event('input', {bubbles: true}));
         }
         """, program, controls)
+    for id in FILE_CONTROLS & controls.keys():
+        driver.find_element(By.ID, id).send_keys(os.path.join(fixtures, controls[id]))
 
 
 def choose_palette(name):
@@ -244,6 +254,10 @@ class SameBytes(unittest.TestCase):
         ("glazemix", "vga-default.txt", {"batch": True, "format": "raw"}, ["--batch", "--format=raw"], None),
         ("glazemix", "uneven.gpl", {"free": "20-22", "suggest": True, "report": True},
          ["--free=20-22", "--suggest=suggested.gpl", "--report=report.txt"], None),
+        ("glazemix", "uneven.gpl", {"blend": "subtract", "compare": "other.raw"},
+         ["--blend=subtract", "--compare=other.raw"], None),
+        ("glazemix", "vga-default.txt", {"preset": "boom", "ratio": "40", "format": "wad", "lump": "TINTTAB"},
+         ["--preset=boom", "--ratio=40", "--format=wad", "--lump=TINTTAB"], None),
         ("shademaps", "vga-default.txt", {}, [], None),
         ("shademaps", "uneven.gpl", {"format": "palette-data", "levels": "8", "to": "FF8000", "metric": "rgb"},
          ["--format=palette-data", "--levels=8", "--to=FF8000", "--metric=rgb"], None),
@@ -263,7 +277,9 @@ class SameBytes(unittest.TestCase):
                 status, name, files, messages = build()
                 self.assertIsNotNone(name, f"no download; messages: {messages}")
                 self.assertEqual(typed_output or name, name)
-                native_status, native_files, native_messages, _ = run_native(program, args, palette, name)
+                inputs = [controls[id] for id in FILE_CONTROLS & controls.keys()]
+                native_status, native_files, native_messages, _ = run_native(program, args, palette, name,
+                                                                             extra_files=inputs)
                 self.assertEqual(native_files, files)
                 self.assertEqual(native_status, status)
                 self.assertEqual(native_messages, messages)
