@@ -17,9 +17,9 @@
 // A control is shown for the programs that take it, and an option is passed only when it
 // differs from the default, so that the page's command line is the shortest that says it.
 const options = [
-    {id: 'preset', option: '--preset', label: 'Preset', values: {glazemix: ['', 'boom']}},
-    {id: 'format', option: '--format', label: 'Format', values: {glazemix: ['text', 'raw', 'c', 'png', 'wad'], shademaps: ['text', 'raw', 'palette-data', 'c']}},
-    {id: 'lump', option: '--lump', label: 'WAD lump', programs: ['glazemix'], text: {placeholder: 'TRANMAP'}},
+    {id: 'preset', option: '--preset', label: 'Preset', values: {glazemix: ['', 'boom'], shademaps: ['', 'doom']}},
+    {id: 'format', option: '--format', label: 'Format', values: {glazemix: ['text', 'raw', 'c', 'png', 'wad'], shademaps: ['text', 'raw', 'palette-data', 'c', 'wad']}},
+    {id: 'lump', option: '--lump', label: 'WAD lump', programs: ['glazemix', 'shademaps'], text: {placeholder: 'TRANMAP or COLORMAP'}},
     {id: 'name', option: '--name', label: 'C arrays\' name', programs: ['glazemix', 'shademaps'], text: {placeholder: 'from the output\'s name'}},
     {id: 'blend', option: '--blend', label: 'Blend', values: {glazemix: ['mix', 'add', 'subtract', 'multiply', 'screen']}},
     {id: 'ratio', option: '--ratio', label: 'Ratio (%)', programs: ['glazemix'], number: {min: 1, max: 99, value: 50}},
@@ -32,7 +32,7 @@ const options = [
     {id: 'six-bit', option: '--six-bit', label: 'Components are 0-63', programs: ['glazemix', 'shademaps'], flag: true},
     {id: 'report', option: '--report', label: 'Quality report', programs: ['glazemix', 'shademaps'], file: {name: 'report.txt', shown: 'text'}},
     {id: 'report-picture', option: '--report-picture', label: 'Error picture', programs: ['glazemix', 'shademaps'], file: {name: 'report.png', shown: 'picture'}},
-    {id: 'compare', option: '--compare', label: 'Compare with', programs: ['glazemix'], input: true},
+    {id: 'compare', option: '--compare', label: 'Compare with', programs: ['glazemix', 'shademaps'], input: true},
     {id: 'free', option: '--free', label: 'Free entries', programs: ['glazemix'], text: {placeholder: 'e.g. 200-255'}},
     {id: 'suggest', option: '--suggest', label: 'Suggest their colours', programs: ['glazemix'], file: {name: 'suggested.gpl'}},
     {id: 'batch', option: '--batch', label: 'Batch: no key read', programs: ['glazemix', 'mapview'], flag: true},
@@ -44,7 +44,7 @@ const options = [
 // writes nothing.
 const output_names = {
     glazemix: {text: 'GLAZEMIX.MAP', raw: 'glazemix.raw', c: 'glazemix.h', png: 'glazemix.png', wad: 'tranmap.wad'},
-    shademaps: {text: 'PALETTE.MAP', raw: 'shademaps.raw', 'palette-data': 'palette.dat', c: 'shademaps.h'},
+    shademaps: {text: 'PALETTE.MAP', raw: 'shademaps.raw', 'palette-data': 'palette.dat', c: 'shademaps.h', wad: 'colormap.wad'},
 };
 
 const element = id => document.getElementById(id);

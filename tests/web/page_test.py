@@ -263,6 +263,8 @@ class SameBytes(unittest.TestCase):
          ["--format=palette-data", "--levels=8", "--to=FF8000", "--metric=rgb"], None),
         ("shademaps", "random.pal", {"format": "raw", "exclude": "255"}, ["--format=raw", "--exclude=255"], None),
         ("shademaps", "uneven.gpl", {"format": "c", "name": "fog_maps"}, ["--format=c", "--name=fog_maps"], None),
+        ("shademaps", "vga-default.txt", {"preset": "doom", "format": "wad", "compare": "PALETTE.MAP"},
+         ["--preset=doom", "--format=wad", "--compare=PALETTE.MAP"], None),
     ]
 
     def test_outputs_are_the_native_programs_bytes(self):
