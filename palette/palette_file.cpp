@@ -33,9 +33,7 @@ static std::size_t utf8_sequence(const std::uint8_t* at, std::size_t left) {
     return length;
 }
 
-// Text: white space, printable characters and UTF-8 (its byte order mark among it), and
-// the Ctrl-Z a DOS editor may end a file with.
-static bool is_text(const PaletteBytes* file) {
+bool is_text_bytes(const PaletteBytes* file) {
     std::size_t end = file->size;
     if (end > 0 && file->data[end - 1] == 0x1A)
         --end;
@@ -86,7 +84,7 @@ static const PaletteFormat palette_formats[] = {
     {"a BMP image", is_bmp, read_bmp_palette, false},
     {"a PCX image", is_pcx, read_pcx_palette, false},
     {"a WAD file", is_wad_file, read_wad_palette, true},
-    {"a text palette", is_text, read_text_file, false},
+    {"a text palette", is_text_bytes, read_text_file, false},
     {"a Photoshop colour table", is_photoshop_table, read_photoshop_table, false},
     {"a palette data file", is_palette_data, read_palette_data, false},
     {"a file of raw palettes", is_raw_palettes, read_raw_palettes, true},
@@ -176,22 +174,11 @@ static int read_recognised_format(Palette* palette, const PaletteBytes* file, co
     return palette_refused;
 }
 
-const char* unreadable_palette_stream(std::FILE* stream) {
-    struct stat file {};
-    return fstat(fileno(stream), &file) == 0 && S_ISDIR(file.st_mode) ? "it is a directory" : nullptr;
-}
-
-int read_palette_file(Palette* palette, std::FILE* stream, const PaletteReadOptions* options) {
+int read_palette_bytes(Palette* palette, const PaletteBytes* file, const PaletteReadOptions* options) {
     forget_palette_refusal();
     forget_palette_warnings();
     std::memset(palette, 0, sizeof *palette);
-    PaletteBytes file{};
-    int count = palette_refused;
-    if (const char* reason = unreadable_palette_stream(stream); reason != nullptr)
-        note_palette_refusal("%s", reason);
-    else if (read_bounded(stream, &file))
-        count = read_recognised_format(palette, &file, options);
-    std::free(const_cast<std::uint8_t*>(file.data));
+    const int count = read_recognised_format(palette, file, options);
     if (count == palette_refused) {
         forget_palette_warnings();
         std::memset(palette, 0, sizeof *palette);
@@ -201,5 +188,26 @@ int read_palette_file(Palette* palette, std::FILE* stream, const PaletteReadOpti
         if (!options->eight_bit)
             take_to_dac_units(palette);
     }
+    return count;
+}
+
+const char* unreadable_palette_stream(std::FILE* stream) {
+    struct stat file {};
+    return fstat(fileno(stream), &file) == 0 && S_ISDIR(file.st_mode) ? "it is a directory" : nullptr;
+}
+
+int read_palette_file(Palette* palette, std::FILE* stream, const PaletteReadOptions* options) {
+    forget_palette_refusal();
+    PaletteBytes file{};
+    int count = palette_refused;
+    if (const char* reason = unreadable_palette_stream(stream); reason != nullptr)
+        note_palette_refusal("%s", reason);
+    else if (read_bounded(stream, &file))
+        count = read_palette_bytes(palette, &file, options);
+    if (count == palette_refused) {
+        forget_palette_warnings();
+        std::memset(palette, 0, sizeof *palette);
+    }
+    std::free(const_cast<std::uint8_t*>(file.data));
     return count;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "mapdata/map_types.h"
+#include "palette/palette_bytes.h"
 #include "palette/palette_options.h"
 
 // The most bytes a file is read to: no text palette is longer than largest_text_palette,
@@ -28,3 +29,10 @@ int read_palette_file(Palette* palette, std::FILE* stream, const PaletteReadOpti
 // Why `stream`, opened for reading, holds no palette to read, before any of it is read:
 // "it is a directory", which opens for reading and reads as nothing; null otherwise.
 const char* unreadable_palette_stream(std::FILE* stream);
+
+// The same for a file already in memory, read in full.
+int read_palette_bytes(Palette* palette, const PaletteBytes* file, const PaletteReadOptions* options);
+
+// Text as the readers take it: white space, printable characters and UTF-8 (its byte
+// order mark among it), and the Ctrl-Z a DOS editor may end a file with.
+bool is_text_bytes(const PaletteBytes* file);
