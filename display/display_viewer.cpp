@@ -7,7 +7,7 @@
 #include "display/pc_services.h"
 #include "display/vga_ports.h"
 
-int init_display(const char* shade_map_file_name) {
+int init_display(const MapFileChoice* files) {
     DisplayGeometry& g = display_geometry;
     g.width = 320;
     g.height = 200;
@@ -16,7 +16,7 @@ int init_display(const char* shade_map_file_name) {
     allocate_frame_buffer("mapview");
     g.saved_mode = bios_get_video_mode();
     bios_set_video_mode(mode_13h);
-    return static_cast<std::int16_t>(load_shade_maps(shade_map_file_name)) != 0 ? -1 : 0;
+    return static_cast<std::int16_t>(load_shade_maps(files)) != 0 ? -1 : 0;
 }
 
 int present_frame() {

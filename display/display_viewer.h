@@ -3,8 +3,9 @@
 #pragma once
 
 #include "display/display.h"
+#include "mapfiles/map_file_reader.h"
 
-// Saves the BIOS mode, enters mode 13h and loads the map files (map_data.h), the shade
-// maps from `shade_map_file_name`, or from "PALETTE.MAP" in the current directory when
-// it is null: -1 when the shade map file was loaded, else 0.
-int init_display(const char* shade_map_file_name);
+// Saves the BIOS mode, enters mode 13h and loads the map files (map_data.h) that `files`
+// chooses, or "PALETTE.MAP" in the current directory in its own palette when it is null:
+// -1 when the map file was loaded, else 0.
+int init_display(const MapFileChoice* files);

@@ -20,11 +20,9 @@ static const char* kind_of_file(mode_t mode) {
     return "a device";
 }
 
-// Opens a map file for reading: nullptr when it cannot be opened (errno says why) or is
-// not a regular file, which is treated as missing and said. Opened without waiting, so
-// that a FIFO without a writer does not hold the viewer; a regular file's reads never
-// wait anyway.
-static std::FILE* open_map_file(const char* name) {
+// Without waiting, so that a FIFO without a writer does not hold the viewer; a regular
+// file's reads never wait anyway.
+std::FILE* open_map_file(const char* name) {
     const int descriptor = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0)
         return nullptr;

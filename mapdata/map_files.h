@@ -5,10 +5,16 @@
 // problem (map_problem.h), and so is what its reader finds wrong in it.
 #pragma once
 
+#include <cstdio>
+
 #include "mapdata/map_types.h"
 
 constexpr char default_shade_map_file_name[] = "PALETTE.MAP";
 constexpr char blend_table_file_name[] = "GLAZEMIX.MAP";
+
+// Opens a map file for reading, without waiting: nullptr when it cannot be opened
+// (errno says why) or is not a regular file, which is treated as missing and noted.
+std::FILE* open_map_file(const char* name);
 
 // Reads the blend table file into *table: true when it was opened (the table empty when
 // it gives no usable size), false when not, the table then empty.

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
-// One slot for each of the two map files.
+// One slot for each of the two map files, and one for the palette file named for the maps.
 struct MapProblem {
     const char* file_name;
     char text[160];
 };
 
-static MapProblem map_problems[2];
+static MapProblem map_problems[3];
 
 void note_map_problem(const char* file_name, const char* format, ...) {
     for (MapProblem& problem : map_problems) {

@@ -30,8 +30,8 @@ fuzz_seconds=${FUZZ_SECONDS:-60}
 if ((fuzz_seconds > 0)); then
     CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DGLAZEMIX_FUZZ=ON -DGLAZEMIX_SANITIZE=ON -DGLAZEMIX_TESTS=OFF >/dev/null
-    cmake --build build-fuzz --target palette_file_fuzzer blend_table_fuzzer shade_maps_fuzzer
-    for target in palette_file blend_table shade_maps; do
+    cmake --build build-fuzz --target palette_file_fuzzer blend_table_fuzzer shade_maps_fuzzer map_file_fuzzer
+    for target in palette_file blend_table shade_maps map_file; do
         run=build-fuzz/runs/$target
         rm -rf "$run"
         mkdir -p "$run/found"

@@ -2,15 +2,17 @@
 // show, if any (options/command_options.h).
 #pragma once
 
+#include "mapfiles/map_file_reader.h"
+
 // What the command line asks of a run.
 struct ViewerCommand {
-    const char* shade_map_file;  // nullptr: "PALETTE.MAP" in the current directory
-    bool all_entries;            // every map's 256 entries, not its first 250
-    bool blend_table;            // the blend table instead of the maps
-    bool batch;                  // one frame, no keyboard, a status for make
+    MapFileChoice files;  // the map file and the palette it is shown in
+    bool all_entries;     // every map's 256 entries, not its first 250
+    bool blend_table;     // the blend table instead of the maps
+    bool batch;           // one frame, no keyboard, a status for make
 };
 
-constexpr ViewerCommand default_viewer_command{nullptr, false, false, false};
+constexpr ViewerCommand default_viewer_command{default_map_file_choice, false, false, false};
 
 // Reads the options and the name into *command: true to go on with a run; false when
 // the program is done, with its exit status in *exit_status: 0 after --help or

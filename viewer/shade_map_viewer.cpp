@@ -82,13 +82,16 @@ void show_blend_table() {
 }
 
 int run_mapview(const ViewerCommand* command) {
-    // Neither may be the trace or the screenshot of the emulated PC.
-    protect_program_file(command->shade_map_file != nullptr ? command->shade_map_file : default_shade_map_file_name,
+    // None may be the trace or the screenshot of the emulated PC.
+    const MapFileChoice* files = &command->files;
+    protect_program_file(files->shade_map_file != nullptr ? files->shade_map_file : default_shade_map_file_name,
                          "the shade map file");
     protect_program_file(blend_table_file_name, "the blend table file");
+    if (files->palette_file != nullptr)
+        protect_program_file(files->palette_file, "the palette file");
     if (command->batch)
         run_unattended();
-    init_display(command->shade_map_file);
+    init_display(files);
     const bool table_shown = command->blend_table && loaded_blend_table.size > 0;
     const std::int16_t entries = command->all_entries ? all_entries : shown_entries;
     // A batch run draws one frame, the picture that a screenshot keeps, and ends.

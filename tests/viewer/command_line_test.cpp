@@ -63,7 +63,7 @@ TEST_F(MapviewCommandLineTest, HelpVersionAndMistakesEndBeforeTheScreenIsTouched
         std::string output;  // its start
         std::string errors;
     } runs[] = {
-        {{"--help"}, 0, "Usage: mapview [OPTION]... [SHADE_MAP_FILE]\n", ""},
+        {{"--help"}, 0, "Usage: mapview [OPTION]... [MAP_FILE]\n", ""},
         {{"x.map", "--version"}, 0, "mapview " GLAZEMIX_VERSION "\n", ""},
         {{"--bogus"}, 1, "", "mapview: --bogus: unknown option (see --help).\n"},
         {{"--version=2"}, 1, "", "mapview: --version=2: takes no value.\n"},

@@ -1,5 +1,6 @@
 #include "viewer_test_support.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "display/display.h"
@@ -43,6 +44,46 @@ void write_blend_table(int n) {
         for (int c = 0; c < n; ++c)
             text += std::to_string((r * 7 + c) % n) + "\r\n";
     write_file("GLAZEMIX.MAP", text);
+}
+
+std::string byte_maps(int count) {
+    std::string bytes;
+    for (int m = 0; m < count; ++m)
+        for (int j = 0; j < 256; ++j)
+            bytes += static_cast<char>((m * 37 + j * 11 + 5) & 0xFF);
+    return bytes;
+}
+
+std::string playpal(int palettes) {
+    std::string bytes;
+    for (int p = 0; p < palettes; ++p)
+        for (int i = 0; i < 768; ++i)
+            bytes += static_cast<char>((p * 101 + i * 7 + 3) & 0xFF);
+    return bytes;
+}
+
+std::string blend_bytes() {
+    std::string bytes;
+    for (int r = 0; r < 256; ++r)
+        for (int c = 0; c < 256; ++c)
+            bytes += static_cast<char>((r * 3 + c * 5) & 0xFF);
+    return bytes;
+}
+
+std::string palette_data(int maps) {
+    std::string bytes;
+    for (int i = 0; i < 768; ++i)
+        bytes += static_cast<char>((i * 5) % 64);
+    bytes += static_cast<char>(maps & 0xFF);
+    bytes += static_cast<char>(maps >> 8);
+    return bytes + byte_maps(maps) + blend_bytes();
+}
+
+std::string dac_units(const std::string& eight_bit) {
+    std::string units;
+    for (char c : eight_bit)
+        units += static_cast<char>(static_cast<std::uint8_t>(c) >> 2);
+    return units;
 }
 
 ChildEnd run_mapview_process(const std::string& keys, const std::vector<std::string>& arguments) {

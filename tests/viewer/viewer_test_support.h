@@ -30,6 +30,17 @@ ShadeMapFile many_colored_file(int colors, int maps);
 // A complete "GLAZEMIX.MAP" of size n whose entry [r][c] is (r * 7 + c) % n.
 void write_blend_table(int n);
 
+// Map files in bytes, as engines keep them: `count` maps of 256 bytes whose entries all
+// differ from their neighbours'; 8-bit palettes one after another, many components
+// above 63; a 256 x 256 blend table; a palette data file of 6-bit colours, `maps` shade
+// tables and blend_bytes().
+std::string byte_maps(int count);
+std::string playpal(int palettes);
+std::string blend_bytes();
+std::string palette_data(int maps);
+// 8-bit components in DAC units, as the viewer shows them: each divided by 4.
+std::string dac_units(const std::string& eight_bit);
+
 // Runs the built mapview in the current directory with `arguments`, headless, with
 // keystrokes from the script `keys`, standard input at its end and the screen left in
 // "out.png"; the accesses to the emulated PC traced in "trace.txt".
