@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "emupc/adapter.h"
@@ -37,6 +38,39 @@ static constinit bool have_sample = false;
 
 static bool same_picture(const Picture& a, const Picture& b) {
     return a.width == b.width && a.height == b.height && a.rgb == b.rgb;
+}
+
+// What the picture is made of: video memory, the registers the display side reads and
+// the DAC. A refresh that finds them as they were at the last one has nothing new to
+// show and derives no picture: a program that draws the same frame again and again (the
+// viewer) stores the same bytes, and comparing them costs far less than the picture.
+struct PictureSources {
+    decltype(Adapter::planes) planes;
+    decltype(Adapter::crtc) crtc;
+    decltype(Adapter::attribute) attribute;
+    bool palette_address_source;
+    decltype(Adapter::dac) dac;
+};
+static constinit PictureSources refreshed_sources{};  // at the last refresh
+static constinit bool have_refreshed_sources = false;
+
+static bool sources_as_refreshed() {
+    const PictureSources& s = refreshed_sources;
+    return have_refreshed_sources && std::memcmp(&s.planes, &adapter.planes, sizeof s.planes) == 0 &&
+           std::memcmp(&s.crtc, &adapter.crtc, sizeof s.crtc) == 0 &&
+           std::memcmp(&s.attribute, &adapter.attribute, sizeof s.attribute) == 0 &&
+           s.palette_address_source == adapter.palette_address_source &&
+           std::memcmp(&s.dac, &adapter.dac, sizeof s.dac) == 0;
+}
+
+static void keep_refreshed_sources() {
+    PictureSources& s = refreshed_sources;
+    std::memcpy(&s.planes, &adapter.planes, sizeof s.planes);
+    std::memcpy(&s.crtc, &adapter.crtc, sizeof s.crtc);
+    std::memcpy(&s.attribute, &adapter.attribute, sizeof s.attribute);
+    s.palette_address_source = adapter.palette_address_source;
+    std::memcpy(&s.dac, &adapter.dac, sizeof s.dac);
+    have_refreshed_sources = true;
 }
 
 static void write_screenshot() {
@@ -72,6 +106,7 @@ static void forget_window() {
     retrace_follow_wall_clock(false);
     keyboard_window_open(false);
     presented = Picture{};
+    have_refreshed_sources = false;
 }
 
 void screen_power_on() {
@@ -100,6 +135,9 @@ void enter_graphics() {
 void screen_refresh_now() {
     if (!window_is_open) return;
     last_refresh = std::chrono::steady_clock::now();
+    picture_still = window_has_frame && sources_as_refreshed();
+    if (picture_still) return;
+    keep_refreshed_sources();
     Picture picture = screen_picture();
     picture_still = window_has_frame && same_picture(picture, presented);
     if (picture_still) return;

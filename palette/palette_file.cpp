@@ -117,8 +117,15 @@ static void refuse_too_large(const PaletteBytes* read, bool never_text_seen, std
         note_palette_refusal("it is text of more than %zu bytes, longer than any text palette", bound);
 }
 
+#ifdef GLAZEMIX_EXACT_READ_BUFFERS
+constexpr bool exact_read_buffers = true;
+#else
+constexpr bool exact_read_buffers = false;
+#endif
+
 // All of `stream` into *file (its data allocated), up to the bound of what it shows:
-// true, or false with the refusal noted and nothing kept.
+// true, or false with the refusal noted and nothing kept. The block keeps the room it
+// grew by, unless exact_read_buffers asks for one of the file's size.
 static bool read_bounded(std::FILE* stream, PaletteBytes* file) {
     std::uint8_t* data = nullptr;
     std::size_t size = 0;
@@ -153,6 +160,18 @@ static bool read_bounded(std::FILE* stream, PaletteBytes* file) {
         note_palette_refusal("%s", std::strerror(errno));
         std::free(data);
         return false;
+    }
+    if (exact_read_buffers) {
+        auto* exact = static_cast<std::uint8_t*>(std::malloc(size));
+        if (exact == nullptr && size > 0) {
+            std::free(data);
+            note_palette_refusal("not enough memory for %zu bytes of it", size);
+            return false;
+        }
+        if (size > 0)
+            std::memcpy(exact, data, size);
+        std::free(data);
+        data = exact;
     }
     *file = PaletteBytes{data, size};
     return true;

@@ -238,15 +238,17 @@ TEST_F(GlazemixProcess, EachFormatAsTheProgramWritesIt) {
     EXPECT_EQ(png.rgb, (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255}));
 }
 
-// In a format written only at the end, a stop writes nothing and says so, once the text
-// screen is back; the run is still a run.
+// In a format written only at the end, a stop writes nothing, leaving an old output as it
+// was, and says so once the text screen is back; the run is still a run.
 TEST_F(GlazemixProcess, KeystrokeStopInAnotherFormatIsTold) {
     write_file(scratch.path("pal.txt"), source_palette_text(test_colors));
+    write_file(scratch.path("out.raw"), "the old table");
     const ChildEnd o = run({"--format=raw", "pal.txt", "out.raw"}, {"VGA_KEYS=0", "VGA_TRACE=trace.txt"});
     EXPECT_EQ(o.status, 255);
     EXPECT_EQ(o.output, banner_text);
     EXPECT_EQ(o.errors, "glazemix: out.raw: stopped by a keystroke; the file is left as it was.\n");
-    EXPECT_EQ(file_contents(scratch.path("out.raw")), "");
+    EXPECT_EQ(file_contents(scratch.path("out.raw")), "the old table");
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"out.raw", "pal.txt", "trace.txt"}));
     const std::string trace = file_contents(scratch.path("trace.txt"));
     EXPECT_TRUE(trace.ends_with("key check FF\nkey read 0D\nbios set 03\n"));
 }
@@ -615,8 +617,15 @@ std::string couldnt_open(const std::string& name) {
     return "Couldn't open " + name + ".\n\n\n" + usage_text;
 }
 
+// Stands in a case for the table of the example palette, which a run of the built program
+// gives: it runs when the test does, not while the tests are registered.
+const std::string the_example_table = "(the blend table of the example palette)";
+
+std::string expected(const std::string& text) {
+    return text == the_example_table ? example_table() : text;
+}
+
 std::vector<OutputCase> output_cases() {
-    const std::string table = example_table();
     const RunLimits unprivileged{.unprivileged = true};
     return {
         {"palette_as_output_by_the_same_name", with_palette, {"p.txt", "p.txt"}, {}, {}, 1, "",
@@ -661,7 +670,7 @@ std::vector<OutputCase> output_cases() {
              std::filesystem::create_hard_link(d.path("out.map"), d.path("other.map"));
          },
          {"p.txt", "out.map"}, {}, {}, 255, banner_text, "",
-         {{"other.map", old_output}, {"out.map", table}, {"p.txt", palette_text}}},
+         {{"other.map", old_output}, {"out.map", the_example_table}, {"p.txt", palette_text}}},
         {"symbolic_link_stays_a_link_to_the_replaced_file",
          [](const ScratchDirectory& d) {
              with_palette(d);
@@ -670,7 +679,7 @@ std::vector<OutputCase> output_cases() {
              std::filesystem::create_symlink("maps/target.map", d.path("link.map"));
          },
          {"p.txt", "link.map"}, {}, {}, 255, banner_text, "",
-         {{"link.map", table}, {"maps", ""}, {"p.txt", palette_text}},
+         {{"link.map", the_example_table}, {"maps", ""}, {"p.txt", palette_text}},
          [](const ScratchDirectory& d) {
              EXPECT_EQ(link_target(d.path("link.map")), "maps/target.map");
              EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d.path("maps")), {}), 1);
@@ -681,14 +690,14 @@ std::vector<OutputCase> output_cases() {
              std::filesystem::create_symlink("new.map", d.path("link.map"));
          },
          {"p.txt", "link.map"}, {}, {}, 255, banner_text, "",
-         {{"link.map", table}, {"new.map", table}, {"p.txt", palette_text}},
+         {{"link.map", the_example_table}, {"new.map", the_example_table}, {"p.txt", palette_text}},
          [](const ScratchDirectory& d) { EXPECT_EQ(link_target(d.path("link.map")), "new.map"); }},
         {"replaced_file_keeps_its_permission_bits",
          [](const ScratchDirectory& d) {
              with_palette_and_old_output(d);
              chmod(d.path("out.map").c_str(), 0604);
          },
-         {"p.txt", "out.map"}, {}, {}, 255, banner_text, "", {{"out.map", table}, {"p.txt", palette_text}},
+         {"p.txt", "out.map"}, {}, {}, 255, banner_text, "", {{"out.map", the_example_table}, {"p.txt", palette_text}},
          [](const ScratchDirectory& d) { EXPECT_EQ(permission_bits(d.path("out.map")), 0604u); }},
         {"read_only_output",
          [](const ScratchDirectory& d) {
@@ -717,7 +726,7 @@ std::vector<OutputCase> output_cases() {
              chmod(d.path("closed").c_str(), 0555);
          },
          {"p.txt", "closed/out.map"}, {}, unprivileged, 255, banner_text, "", {{"closed", ""}, {"p.txt", palette_text}},
-         [table](const ScratchDirectory& d) { EXPECT_TRUE(file_contents(d.path("closed/out.map")) == table); }},
+         [](const ScratchDirectory& d) { EXPECT_TRUE(file_contents(d.path("closed/out.map")) == example_table()); }},
         {"refused_palette_beside_an_output_written_in_place",
          [](const ScratchDirectory& d) {
              write_file(d.path("bad.txt"), refused_palette);
@@ -778,7 +787,7 @@ std::vector<OutputCase> output_cases() {
          {{"p.txt", palette_text}}},
         // Standard output is a file here, and /dev/stdout names it: it is written where it
         // is, not replaced, and holds the table alone; the banner goes to standard error.
-        {"dev_stdout_is_written_directly", with_palette, {"p.txt", "/dev/stdout"}, {}, {}, 255, table, banner_text,
+        {"dev_stdout_is_written_directly", with_palette, {"p.txt", "/dev/stdout"}, {}, {}, 255, the_example_table, banner_text,
          {{"p.txt", palette_text}}},
     };
 }
@@ -790,7 +799,8 @@ TEST_P(OutputFileTest, KeepsTheOldOutputUnlessTheRunIsDone) {
     c.prepare(scratch);
     const ChildEnd o = run(c.arguments, c.settings, c.limits);
     EXPECT_EQ(o.status, c.status);
-    EXPECT_EQ(o.output, c.output);
+    EXPECT_TRUE(o.output == expected(c.output)) << "standard output of " << o.output.size() << " bytes: "
+                                                 << o.output.substr(0, 40);
     EXPECT_EQ(o.errors, c.errors);
     std::vector<std::string> expected_names;
     for (const auto& [name, content] : c.files) {
@@ -798,8 +808,8 @@ TEST_P(OutputFileTest, KeepsTheOldOutputUnlessTheRunIsDone) {
         // Compared whole: a line-by-line difference of two tables would take too long.
         const std::string found = file_contents(scratch.path(name));
         if (!std::filesystem::is_directory(scratch.path(name))) {
-            EXPECT_TRUE(found == content) << name << " holds " << found.size() << " bytes, not " << content.size()
-                                          << ": " << found.substr(0, 40);
+            EXPECT_TRUE(found == expected(content)) << name << " holds " << found.size() << " bytes, not "
+                                                    << expected(content).size() << ": " << found.substr(0, 40);
         }
     }
     EXPECT_EQ(scratch.names(), expected_names);
