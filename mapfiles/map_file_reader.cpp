@@ -69,36 +69,42 @@ static bool read_own_palette(const PaletteBytes* file, const char* name, const M
     return read_palette_bytes(&set->palette, file, &choice->palette) != palette_refused || refuse_palette(name);
 }
 
+// A WAD of maps, of a blend table, or of both: a patch may hold only what it changes.
 static MapFileRead read_wad_maps(const PaletteBytes* file, const char* name, const MapFileChoice* choice,
                                  ShadeMapSet* set, BlendTable* table) {
     WadFile wad{};
     WadFault fault{};
-    WadLump maps{};
     if (!open_wad(file->data, file->size, &wad, &fault)) {
         note_map_problem(name, "%s; the file is not used.", fault.text);
         return MapFileRead::refused;
     }
-    switch (find_last_lump(&wad, "COLORMAP", &maps, &fault)) {
-    case LumpSearch::found: break;
-    case LumpSearch::missing:
-        note_map_problem(name, "it is a WAD file with no COLORMAP lump; the file is not used.");
+    WadLump maps{};
+    const LumpSearch maps_search = find_last_lump(&wad, "COLORMAP", &maps, &fault);
+    if (maps_search == LumpSearch::outside) {
+        note_map_problem(name, "%s; the file is not used.", fault.text);
         return MapFileRead::refused;
-    case LumpSearch::outside: note_map_problem(name, "%s; the file is not used.", fault.text); return MapFileRead::refused;
     }
-    if (maps.size % byte_map_size != 0) {
+    if (maps_search == LumpSearch::found && maps.size % byte_map_size != 0) {
         note_map_problem(name, "its COLORMAP lump of %zu bytes is no whole number of maps of 256 bytes; the file is not used.",
                          maps.size);
         return MapFileRead::refused;
     }
+    WadLump blend{};
+    WadFault blend_fault{};
+    const LumpSearch blend_search = find_last_lump(&wad, "TRANMAP", &blend, &blend_fault);
+    if (maps_search == LumpSearch::missing && blend_search == LumpSearch::missing) {
+        note_map_problem(name, "it is a WAD file with neither a COLORMAP nor a TRANMAP lump; the file is not used.");
+        return MapFileRead::refused;
+    }
     if (choice->palette_file == nullptr && !read_own_palette(file, name, choice, set))
         return MapFileRead::refused;
-    if (!take_maps(maps.data, maps.size / byte_map_size, name, "its COLORMAP lump", set))
+    set->color_count = palette_entries;
+    if (maps_search == LumpSearch::found && !take_maps(maps.data, maps.size / byte_map_size, name, "its COLORMAP lump", set))
         return MapFileRead::refused;
 
-    WadLump blend{};
-    switch (find_last_lump(&wad, "TRANMAP", &blend, &fault)) {
+    switch (blend_search) {
     case LumpSearch::missing: return MapFileRead::maps;
-    case LumpSearch::outside: note_map_problem(name, "%s; no blend table loaded.", fault.text); break;
+    case LumpSearch::outside: note_map_problem(name, "%s; no blend table loaded.", blend_fault.text); break;
     case LumpSearch::found:
         if (blend.size == byte_blend_table_size)
             take_byte_blend_table(blend.data, name, table);

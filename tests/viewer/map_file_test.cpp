@@ -97,6 +97,21 @@ TEST_F(MapFileTest, WadWithoutTranmapLeavesTheBlendTableToTheCurrentDirectory) {
     EXPECT_EQ(reported_map_problems(), "");
 }
 
+// A patch of one lump, as glazemix and shademaps write them, shown in a game's palette.
+TEST_F(MapFileTest, WadOfOneLumpGivesItsMapsOrItsBlendTable) {
+    write_file("tranmap.wad", wad_bytes({{"TRANMAP", blend_bytes()}}));
+    write_file("colormap.wad", wad_bytes({{"COLORMAP", byte_maps(34)}}));
+    write_file("game.wad", wad_bytes({{"PLAYPAL", playpal(1)}}, "IWAD"));
+    MapFileChoice choice = default_map_file_choice;
+    choice.palette_file = "game.wad";
+
+    LoadedSet table = read_named("tranmap.wad", choice);
+    expect_loaded(table, {MapFileRead::maps_and_table, dac_units(playpal(1)), "", true});
+    LoadedSet maps = read_named("colormap.wad", choice);
+    expect_loaded(maps, {MapFileRead::maps, dac_units(playpal(1)), byte_maps(34), false});
+    EXPECT_EQ(reported_map_problems(), "");
+}
+
 TEST_F(MapFileTest, PaletteDataFileGivesItsPaletteShadeTablesAndBlendTable) {
     const std::string file = palette_data(3);
     write_file("PALETTE.DAT", file);
@@ -187,8 +202,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"wad_directory_beyond", wad_bytes({{"COLORMAP", byte_maps(1)}}).substr(0, 100), nullptr, 0,
                    "mapview: maps: its directory of 1 lumps at byte 268 goes beyond the end of the file at byte 100; "
                    "the file is not used.\n"},
-        BrokenCase{"wad_without_colormap", wad_bytes({{"PLAYPAL", playpal(1)}}), nullptr, 0,
-                   "mapview: maps: it is a WAD file with no COLORMAP lump; the file is not used.\n"},
+        BrokenCase{"wad_without_colormap_or_tranmap", wad_bytes({{"PLAYPAL", playpal(1)}}), nullptr, 0,
+                   "mapview: maps: it is a WAD file with neither a COLORMAP nor a TRANMAP lump; the file is not "
+                   "used.\n"},
         BrokenCase{"wad_colormap_uneven", wad_bytes({{"PLAYPAL", playpal(1)}, {"COLORMAP", byte_maps(1) + "x"}}),
                    nullptr, 0,
                    "mapview: maps: its COLORMAP lump of 257 bytes is no whole number of maps of 256 bytes; the file "
