@@ -56,6 +56,9 @@ def make_fixtures(folder):
     with open(os.path.join(folder, "uneven.gpl"), "w", encoding="utf-8") as gimp:
         gimp.write("GIMP Palette\nName: uneven\nColumns: 8\n#\n")
         gimp.writelines(f"{r:3} {g:3} {b:3}\tcolour {i}\n" for i, (r, g, b) in enumerate(colours))
+    # Three shade maps of 256 bytes each, for mapview in a palette of its own.
+    with open(os.path.join(folder, "maps.raw"), "wb") as maps:
+        maps.write(bytes(generator.randrange(23) for _ in range(3 * 256)))
     # Bytes to compare a table of uneven.gpl with.
     with open(os.path.join(folder, "other.raw"), "wb") as other:
         other.write(bytes(generator.randrange(len(colours)) for _ in range(len(colours) ** 2)))
@@ -112,7 +115,7 @@ def tearDownModule():
 
 
 # The page's controls that take a file, given here by the fixture's name.
-FILE_CONTROLS = {"compare"}
+FILE_CONTROLS = {"compare", "palette-file"}
 
 
 # Page controls: select and text values by id, ticked checkboxes as True, fixtures' names
@@ -317,14 +320,16 @@ class Screen(unittest.TestCase):
         _, name, files, _ = build()
         with open(os.path.join(fixtures, "GLAZEMIX.MAP"), "wb") as file:
             file.write(files[name])
-        # page controls, the keys that page on, the native run's keystroke script (None: it
-        # ends by itself)
-        for controls, keys, script in [({}, [], "3"), ({"all": True}, [], "3"),
-                                       ({"table": True}, [Keys.PAGE_DOWN], "3:PageDown,9:q"),
-                                       ({"batch": True, "table": True}, [], None)]:
-            with self.subTest(controls=controls):
+        # the map file, page controls, the keys that page on, the native run's keystroke
+        # script (None: it ends by itself)
+        for map_file, controls, keys, script in [
+                ("PALETTE.MAP", {}, [], "3"), ("PALETTE.MAP", {"all": True}, [], "3"),
+                ("PALETTE.MAP", {"table": True}, [Keys.PAGE_DOWN], "3:PageDown,9:q"),
+                ("PALETTE.MAP", {"batch": True, "table": True}, [], None),
+                ("maps.raw", {"palette-file": "uneven.gpl"}, [], "3")]:
+            with self.subTest(map_file=map_file, controls=controls):
                 set_controls("mapview", controls)
-                choose_palette("PALETTE.MAP")
+                choose_palette(map_file)
                 driver.execute_script("delete document.body.dataset.lastStatus;"
                                       "document.getElementById('screen').width = 1;"
                                       "document.getElementById('build').click();")
@@ -342,9 +347,11 @@ class Screen(unittest.TestCase):
                     lambda d: d.execute_script("return document.body.dataset.lastStatus"))
                 status, _, _, messages = finished_run()
                 args = ["--" + option for option in ["all", "table", "batch"] if option in controls]
+                inputs = [controls[id] for id in FILE_CONTROLS & controls.keys()]
+                args += [f"--{id}={controls[id]}" for id in FILE_CONTROLS & controls.keys()]
                 environment = {"VGA_SCREENSHOT": "maps.png", **({"VGA_KEYS": script} if script else {})}
                 native_status, _, native_messages, folder = run_native(
-                    "mapview", args, "PALETTE.MAP", None, environment, ["GLAZEMIX.MAP"])
+                    "mapview", args, map_file, None, environment, ["GLAZEMIX.MAP", *inputs])
                 self.assertEqual((native_status, native_messages), (status, messages))
                 self.assertEqual(0, canvas_difference(os.path.join(folder, "maps.png")))
 
