@@ -180,6 +180,8 @@ const NamedOptions option_sets[] = {
     {"default", OutputFormat::text, blend_mix, 50, false, metric_l1, nullptr},
     {"--metric=rgb", OutputFormat::text, blend_mix, 50, false, metric_rgb, nullptr},
     {"--metric=lab", OutputFormat::text, blend_mix, 50, false, metric_lab, nullptr},
+    {"--metric=oklab", OutputFormat::text, blend_mix, 50, false, metric_oklab, nullptr},
+    {"--metric=ciede2000", OutputFormat::text, blend_mix, 50, false, metric_ciede2000, nullptr},
     {"--metric=rgb --ratio=25", OutputFormat::text, blend_mix, 25, false, metric_rgb, nullptr},
     {"--metric=lab --ratio=25", OutputFormat::text, blend_mix, 25, false, metric_lab, nullptr},
     {"--ratio=25 --linear", OutputFormat::text, blend_mix, 25, true, metric_l1, nullptr},

@@ -41,9 +41,9 @@ hyperfine -N -i --warmup 50 --runs "${RUNS:-500}" --prepare "rm -f fast.map plai
     -n "glazemix" "$fast palette.txt fast.map" \
     -n "glazemix_plain" "$plain palette.txt plain.map"
 
-# Any option: at most twice the default run.
+# Any option: at most twice the default run (ciede2000: ten times).
 option_runs=()
-for options in "--metric=rgb" "--metric=lab" "--metric=rgb --ratio=25" "--metric=lab --ratio=25" \
+for options in "--metric=rgb" "--metric=lab" "--metric=oklab" "--metric=ciede2000" "--metric=rgb --ratio=25" "--metric=lab --ratio=25" \
                "--ratio=25 --linear" "--blend=subtract --exclude=0,248-255" "--blend=screen --metric=lab" \
                "--format=raw" "--format=c" "--format=png" \
                "--metric=lab --ratio=33 --linear --exclude=0,248-255 --format=png"; do

@@ -19,7 +19,9 @@ enum BlendMode : std::int16_t {
 enum Metric : std::int16_t {
     metric_l1,   // sum of absolute component differences
     metric_rgb,  // sum of squared component differences
-    metric_lab,  // CIE 1976 distance in CIELAB (colour_space.h)
+    metric_lab,        // CIE 1976 distance in CIELAB (colour_space.h), in double precision
+    metric_oklab,      // Euclidean distance in Oklab (colour_space.h), in double precision
+    metric_ciede2000,  // CIEDE2000 (colour_difference.h) on the CIELAB coordinates lab uses
 };
 
 // What "nearest" means: the metric, and the entries that are never the result. The

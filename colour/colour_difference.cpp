@@ -34,6 +34,11 @@ static double hue_angle(double a, double b) {
     return angle < 0.0 ? angle + 2.0 * pi : angle;
 }
 
+static double lightness_weight(double mean_l) {
+    const double l_from_middle = (mean_l - 50.0) * (mean_l - 50.0);
+    return 1.0 + 0.015 * l_from_middle / std::sqrt(20.0 + l_from_middle);
+}
+
 double ciede2000_squared(LabColour first, LabColour second) {
     const double mean_chroma_ab = (std::sqrt(first.a * first.a + first.b * first.b) +
                                    std::sqrt(second.a * second.a + second.b * second.b)) / 2.0;
@@ -73,14 +78,27 @@ double ciede2000_squared(LabColour first, LabColour second) {
                      0.32 * (cos_3h * cos_6 - sin_3h * sin_6) - 0.20 * (cos_4h * cos_63 + sin_4h * sin_63);
     const double from_blue = (mean_h - 275.0 * degrees) / (25.0 * degrees);
     const double rotation_angle = 30.0 * degrees * std::exp(-from_blue * from_blue);
-    const double l_from_middle = (mean_l - 50.0) * (mean_l - 50.0);
-    const double weight_l = 1.0 + 0.015 * l_from_middle / std::sqrt(20.0 + l_from_middle);
+    const double weight_l = lightness_weight(mean_l);
     const double weight_c = 1.0 + 0.045 * mean_c;
     const double weight_h = 1.0 + 0.015 * mean_c * t;
     const double rotation = -std::sin(2.0 * rotation_angle) * 2.0 * chroma_weight(mean_c);
 
     const double l_term = delta_l / weight_l, c_term = delta_c / weight_c, h_term = delta_big_h / weight_h;
     return l_term * l_term + c_term * c_term + h_term * h_term + rotation * c_term * h_term;
+}
+
+double ciede2000_lightness_bound(double l, double other_l) {
+    const double term = (other_l - l) / lightness_weight((l + other_l) / 2.0);
+    return term * term;
+}
+
+double ciede2000_bound(double lightness_bound, double a_gap, double b_gap, double chroma_sum) {
+    // C' is at most (1 + G) C*ab, G at most 1/2: the mean C' at most 3/4 of the sum.
+    const double mean_chroma = 0.75 * chroma_sum;
+    const double weight_c = 1.0 + 0.045 * mean_chroma;
+    // |R_T| <= R_C sin 60 degrees; x^2 + y^2 + R_T x y >= (1 - |R_T| / 2)(x^2 + y^2).
+    const double kept = 1.0 - 0.86602540378443865 * chroma_weight(mean_chroma);
+    return lightness_bound + kept * (a_gap * a_gap + b_gap * b_gap) / (weight_c * weight_c);
 }
 
 double ciede2000(LabColour first, LabColour second) {

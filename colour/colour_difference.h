@@ -7,6 +7,17 @@
 // ΔE00 squared: the sum under the formula's square root. Comparing these orders colours
 // as ciede2000 does, without the root.
 double ciede2000_squared(LabColour first, LabColour second);
+// (ΔL / S_L)^2 of two lightnesses: no pair of colours of these lightnesses differs by
+// less, squared (the other terms of the sum add up to no less than 0). For L* in 0 to
+// 100 it grows as the lightnesses move apart, so a lightness nearer to `l` bounds every
+// one farther away on the same side.
+double ciede2000_lightness_bound(double l, double other_l);
+// A lower bound of ciede2000_squared for two colours whose lightnesses differ by
+// `lightness_bound` (as ciede2000_lightness_bound gives it), whose a* and b* differ by at
+// least `a_gap` and `b_gap`, and whose C*ab add up to at most `chroma_sum`: the chroma
+// and hue terms are no less than the a*b* distance over S_C at its largest, less what
+// the rotation term can take of them.
+double ciede2000_bound(double lightness_bound, double a_gap, double b_gap, double chroma_sum);
 // ΔE00, the same for either order of the two colours: 0 for equal colours, about 1 for a
 // difference just seen, 100 from black to white.
 double ciede2000(LabColour first, LabColour second);

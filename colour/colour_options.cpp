@@ -15,7 +15,9 @@ static bool refuse(const char* format, const char* value) {
 static const char* const not_a_list = "'%s' is not a list of indexes 0 to 255 and ranges such as 224-255";
 
 bool read_metric_value(const char* value, Metric* metric) {
-    static const NamedValue metrics[] = {{"l1", metric_l1}, {"rgb", metric_rgb}, {"lab", metric_lab}};
+    static const NamedValue metrics[] = {
+        {"l1", metric_l1}, {"rgb", metric_rgb}, {"lab", metric_lab}, {"oklab", metric_oklab}, {"ciede2000", metric_ciede2000},
+    };
     int found = 0;
     if (!match_value(value, metrics, &found))
         return refuse("%s", not_one_of(value, metrics).c_str());

@@ -4,7 +4,7 @@
 
 #include "colour/blend_rules.h"
 
-// "l1", "rgb" or "lab": true when read, else false.
+// "l1", "rgb", "lab", "oklab" or "ciede2000": true when read, else false.
 bool read_metric_value(const char* value, Metric* metric);
 // Indexes and ranges separated by commas ("0,224-255"), each 0 to 255, added to the
 // entries already excluded: true when read, else false and nothing changed.

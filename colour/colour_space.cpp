@@ -89,12 +89,6 @@ double linear_level(std::uint8_t v) {
     return linear_value(static_cast<std::uint8_t>(eight_bit_component(std::min<std::uint8_t>(v, 63))));
 }
 
-// Rounded half away from zero, as std::lround, without its call or a branch.
-static std::int16_t tenths(double value) {
-    const double scaled = 10.0 * value;
-    return static_cast<std::int16_t>(scaled + std::copysign(0.5, scaled));
-}
-
 LabColour lab_of_eight_bit(PaletteColor eight_bit) {
     const double rgb[3] = {linear_value(eight_bit.red), linear_value(eight_bit.green), linear_value(eight_bit.blue)};
     double xyz[3];
@@ -145,7 +139,3 @@ OklabColour oklab_colour(PaletteColor colour) {
     return oklab_of_eight_bit(eight_bit_colour(colour));
 }
 
-ColourPoint lab_point(PaletteColor colour) {
-    const LabColour lab = lab_colour(colour);
-    return {tenths(lab.l), tenths(lab.a), tenths(lab.b)};
-}

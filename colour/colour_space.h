@@ -47,6 +47,3 @@ struct ColourPoint {
     std::int16_t x, y, z;
 };
 
-// L*, a*, b* of lab_colour in tenths, rounded. L* lies in 0 to 1000, a* and b* in -1100 to 1000,
-// so a squared distance stays below 2^24.
-ColourPoint lab_point(PaletteColor colour);

@@ -1,6 +1,7 @@
 // The kernels for machines without the x86-64 vector instructions: plain C++ over the
 // same prepared planes and keys, which the compiler may vectorise as it can.
 #include "colour/color_cube_transform.h"
+#include "colour/coordinate_scan.h"
 #include "colour/nearest_kernels.h"
 #include "colour/point_scan.h"
 
@@ -35,6 +36,10 @@ int nearest_in_points(SearchPath, const SearchPoints* points, ColourPoint colour
         }
         return least;
     });
+}
+
+int nearest_in_coordinates(SearchPath, const SearchCoordinates* coordinates, const double* colour) {
+    return scan_coordinates(coordinates, colour);
 }
 
 void build_color_cube(const Palette* palette, const std::uint8_t* entries, int count, SearchPath,

@@ -12,6 +12,7 @@
 #endif
 
 #include "colour/color_cube_transform.h"
+#include "colour/coordinate_scan.h"
 #include "colour/nearest_kernels.h"
 #include "colour/point_scan.h"
 
@@ -144,6 +145,16 @@ static int nearest_points_sse2(const SearchPoints* points, ColourPoint colour) {
 
 int nearest_in_points(SearchPath kernel, const SearchPoints* points, ColourPoint colour) {
     return kernel == search_avx2 ? nearest_points_avx2(points, colour) : nearest_points_sse2(points, colour);
+}
+
+// The coordinates' distances, each computed as the plain search computes it, eight
+// to a block; AVX2 takes four of them an instruction where the compiler can.
+[[gnu::target("avx2")]] static int nearest_coordinates_avx2(const SearchCoordinates* coordinates, const double* colour) {
+    return scan_coordinates(coordinates, colour);
+}
+
+int nearest_in_coordinates(SearchPath kernel, const SearchCoordinates* coordinates, const double* colour) {
+    return kernel == search_avx2 ? nearest_coordinates_avx2(coordinates, colour) : scan_coordinates(coordinates, colour);
 }
 
 // The transform's loops vectorise: sixteen keys an instruction with AVX2.

@@ -1,17 +1,22 @@
 // The value each metric compares, for one pair of colours of 6-bit components (each
 // above 63 counts as 63): what the nearest-colour search finds the smallest of, the
-// lowest index winning among equals. For code that weighs single pairs rather than
-// searching a palette (the suggestion search), and for checking the search.
+// lowest index winning among equals, computed operation for operation as the search
+// computes it. For code that weighs single pairs rather than searching a palette (the
+// suggestion search), and for checking the search.
 #pragma once
 
 #include "colour/blend_rules.h"
 #include "mapdata/map_types.h"
 
-// A colour as the metric sees it: three coordinates whose absolute differences (l1) or
-// squared differences (the others) add up to the metric's distance.
+// A colour as a metric of points sees it: three coordinates whose absolute differences
+// (l1) or squared differences (rgb, lab, oklab) add up to the metric's distance, in
+// that order. ciede2000 has no such points.
 struct MetricPoint {
     double x, y, z;
 };
+inline bool metric_has_points(Metric metric) {
+    return metric != metric_ciede2000;
+}
 MetricPoint metric_point(Metric metric, PaletteColor colour);
 // Whether the metric adds absolute differences (l1) rather than squares.
 inline bool metric_adds_absolutes(Metric metric) {
@@ -20,9 +25,10 @@ inline bool metric_adds_absolutes(Metric metric) {
 
 inline double point_distance(bool absolutes, const MetricPoint& a, const MetricPoint& b) {
     const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return absolutes ? (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy) + (dz < 0 ? -dz : dz) : dx * dx + dy * dy + dz * dz;
+    return absolutes ? (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy) + (dz < 0 ? -dz : dz) : (dx * dx + dy * dy) + dz * dz;
 }
 
-// l1: the sum of absolute differences; rgb: of squared differences; lab: the squared
-// CIE 1976 distance of the coordinates the search uses.
-double metric_distance(Metric metric, PaletteColor a, PaletteColor b);
+// The distance from `colour` to the palette entry `entry`: l1, the sum of absolute
+// differences; rgb, of squared differences; lab and oklab, the squared Euclidean
+// distance of their coordinates; ciede2000, ciede2000_squared(colour, entry).
+double metric_distance(Metric metric, PaletteColor colour, PaletteColor entry);

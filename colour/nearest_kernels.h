@@ -23,3 +23,6 @@ int nearest_in_planes(SearchPath kernel, const SearchPlanes* planes, PaletteColo
 // The prepared point whose key is smallest, by `kernel`; the same result as the plain
 // search over the points.
 int nearest_in_points(SearchPath kernel, const SearchPoints* points, ColourPoint colour);
+// The prepared coordinates nearest to `colour` (three coordinates as the metric takes
+// them), by `kernel`; the same result as the plain search over them.
+int nearest_in_coordinates(SearchPath kernel, const SearchCoordinates* coordinates, const double* colour);

@@ -10,10 +10,12 @@
 #include "colour/nearest_search.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 
 #include "colour/color_cube.h"
+#include "colour/colour_difference.h"
 #include "colour/colour_space.h"
 #include "colour/nearest_kernels.h"
 
@@ -98,6 +100,47 @@ static int nearest_plain_points(const NearestSearch* search, ColourPoint colour)
     return result;
 }
 
+// The metrics of coordinates in double precision.
+static bool by_coordinates(Metric metric) {
+    return metric == metric_lab || metric == metric_oklab || metric == metric_ciede2000;
+}
+
+// A colour's coordinates as such a metric takes them: CIELAB, or Oklab.
+static void coordinates_of(Metric metric, PaletteColor colour, double* coordinates) {
+    if (metric == metric_oklab) {
+        const OklabColour oklab = oklab_colour(colour);
+        coordinates[0] = oklab.l, coordinates[1] = oklab.a, coordinates[2] = oklab.b;
+        return;
+    }
+    const LabColour lab = lab_colour(colour);
+    coordinates[0] = lab.l, coordinates[1] = lab.a, coordinates[2] = lab.b;
+}
+
+// The prepared coordinates in index order, the first strictly smaller distance,
+// computed as the kernels compute it.
+static int nearest_plain_coordinates(const NearestSearch* search, const double* colour) {
+    const bool ciede = search->rules.nearest.metric == metric_ciede2000;
+    double best = 0;
+    int result = -1;
+    for (int e = 0; e < search->planes.count; ++e) {
+        if (search->rules.nearest.excluded[e])
+            continue;
+        const double* entry = search->entry_coordinates[e];
+        double distance;
+        if (ciede) {
+            distance = ciede2000_squared({colour[0], colour[1], colour[2]}, {entry[0], entry[1], entry[2]});
+        } else {
+            const double dx = entry[0] - colour[0], dy = entry[1] - colour[1], dz = entry[2] - colour[2];
+            distance = (dx * dx + dy * dy) + dz * dz;
+        }
+        if (result < 0 || distance < best) {
+            result = e;
+            best = distance;
+        }
+    }
+    return result < 0 ? 0 : result;
+}
+
 static bool in_range(PaletteColor colour) {
     return (colour.red | colour.green | colour.blue) <= largest_component;
 }
@@ -107,13 +150,11 @@ static PaletteColor clamped(PaletteColor colour) {
             std::min(colour.blue, largest_component)};
 }
 
-// A colour's point, the coordinate in which the searched entries spread widest first,
-// as x, so that the sorted blocks tell most apart (for CIELAB mostly a* or b*, not L*).
-// The order of the coordinates changes no distance.
+// A colour's point (rgb), the coordinate in which the searched entries spread widest
+// first, as x, so that the sorted blocks tell most apart. The order of the coordinates
+// changes no distance of whole numbers.
 static ColourPoint point_of(const NearestSearch* search, PaletteColor colour) {
-    const ColourPoint point = search->rules.nearest.metric == metric_lab
-                                  ? lab_point(colour)
-                                  : ColourPoint{colour.red, colour.green, colour.blue};
+    const ColourPoint point = {colour.red, colour.green, colour.blue};
     switch (search->widest_axis) {
     case 1: return {point.y, point.x, point.z};
     case 2: return {point.z, point.y, point.x};
@@ -184,6 +225,59 @@ static void prepare_points(NearestSearch* search) {
     }
 }
 
+// The candidates' coordinates sorted by the axis of their widest spread (L* for
+// ciede2000, whose blocks are bounded by lightness), the lowest index first among
+// equals, in blocks; the last block filled with places that never win.
+static void prepare_coordinates(NearestSearch* search) {
+    const Metric metric = search->rules.nearest.metric;
+    for (int e = 0; e < search->planes.count; ++e)
+        coordinates_of(metric, search->palette.colors[e], search->entry_coordinates[e]);
+    SearchCoordinates& c = search->coordinates;
+    c.ciede2000 = metric == metric_ciede2000;
+    const int count = search->candidate_count;
+    c.axis = 0;
+    if (!c.ciede2000) {
+        double widest = -1;
+        for (std::int16_t axis = 0; axis < 3; ++axis) {
+            double sum = 0, squares = 0;
+            for (int listed = 0; listed < count; ++listed) {
+                const double v = search->entry_coordinates[search->candidates[listed]][axis];
+                sum += v;
+                squares += v * v;
+            }
+            if (const double spread = squares - sum * sum / count; spread > widest) {
+                widest = spread;
+                c.axis = axis;
+            }
+        }
+    }
+    std::uint8_t order[palette_entries];
+    std::copy(search->candidates, search->candidates + count, order);
+    const auto key = [search, axis = c.axis](std::uint8_t e) { return search->entry_coordinates[e][axis]; };
+    std::stable_sort(order, order + count, [&](std::uint8_t a, std::uint8_t b) { return key(a) < key(b); });
+    c.blocks = static_cast<std::int16_t>((count + coordinate_block - 1) / coordinate_block);
+    for (int place = 0; place < c.blocks * coordinate_block; ++place) {
+        const bool filled = place < count;
+        const double* point = search->entry_coordinates[order[filled ? place : count - 1]];
+        c.first[place] = point[0];
+        c.second[place] = point[1];
+        c.third[place] = point[2];
+        c.index[place] = filled ? order[place] : never_winning_index;
+        c.chroma[place] = std::sqrt(point[1] * point[1] + point[2] * point[2]);
+    }
+    const double* planes[3] = {c.first, c.second, c.third};
+    for (int block = 0; block < c.blocks; ++block) {
+        const int first = block * coordinate_block, last = first + coordinate_block - 1;
+        c.lowest[block] = planes[c.axis][first];
+        c.highest[block] = planes[c.axis][last];
+        for (int axis = 0; axis < 3; ++axis) {
+            c.box_low[axis][block] = *std::min_element(planes[axis] + first, planes[axis] + last + 1);
+            c.box_high[axis][block] = *std::max_element(planes[axis] + first, planes[axis] + last + 1);
+        }
+        c.chroma_high[block] = *std::max_element(c.chroma + first, c.chroma + last + 1);
+    }
+}
+
 static void prepare(NearestSearch* search, const Palette* palette, std::int16_t count, const BlendRules* rules) {
     count = std::clamp<std::int16_t>(count, 0, palette_entries);
     search->path = chosen_path;
@@ -215,15 +309,16 @@ static void prepare(NearestSearch* search, const Palette* palette, std::int16_t 
         if (searched)
             search->candidates[search->candidate_count++] = static_cast<std::uint8_t>(e);
     }
-    if (rules->nearest.metric != metric_l1 && search->candidate_count > 0)
+    if (rules->nearest.metric == metric_rgb && search->candidate_count > 0)
         prepare_points(search);
+    if (by_coordinates(rules->nearest.metric) && search->candidate_count > 0)
+        prepare_coordinates(search);
     search->scratch = 0;
     search->cube = nullptr;
     search->found = nullptr;
 }
 
-// The nearest prepared point to a colour's point (rgb, lab); 0 when every entry is
-// excluded.
+// The nearest prepared point to a colour's point (rgb); 0 when every entry is excluded.
 static int nearest_point(const NearestSearch* search, ColourPoint point) {
     if (search->candidate_count == 0)
         return 0;
@@ -231,10 +326,24 @@ static int nearest_point(const NearestSearch* search, ColourPoint point) {
                                         : nearest_in_points(search->kernel, &search->points, point);
 }
 
+// The nearest prepared entry to a colour's coordinates (lab, oklab, ciede2000); 0 when
+// every entry is excluded.
+static int nearest_coordinates(const NearestSearch* search, const double* colour) {
+    if (search->candidate_count == 0)
+        return 0;
+    return search->path == search_plain ? nearest_plain_coordinates(search, colour)
+                                        : nearest_in_coordinates(search->kernel, &search->coordinates, colour);
+}
+
 // The nearest prepared entry to a colour (clamped already under rules other than the
 // default ones); 0 when every entry is excluded.
 static int nearest_prepared(const NearestSearch* search, PaletteColor colour) {
-    if (search->rules.nearest.metric != metric_l1)
+    if (by_coordinates(search->rules.nearest.metric)) {
+        double coordinates[3];
+        coordinates_of(search->rules.nearest.metric, colour, coordinates);
+        return nearest_coordinates(search, coordinates);
+    }
+    if (search->rules.nearest.metric == metric_rgb)
         return nearest_point(search, point_of(search, colour));
     if (search->candidate_count == 0)
         return 0;
@@ -309,16 +418,22 @@ static void nearest_of_blends(NearestSearch* search, const PaletteColor* blends,
         unknown[unknown_count] = static_cast<std::uint8_t>(k);
         unknown_count += (found[cell >> 5] >> (cell & 31) & 1) ^ 1;
     }
-    const bool by_points = search->rules.nearest.metric != metric_l1;
+    const Metric metric = search->rules.nearest.metric;
+    const bool by_points = metric == metric_rgb;
     ColourPoint unknown_points[palette_entries];
+    double unknown_coordinates[palette_entries][3];
     if (by_points)
         for (int u = 0; u < unknown_count; ++u)
             unknown_points[u] = point_of(search, blends[unknown[u]]);
+    if (by_coordinates(metric))
+        for (int u = 0; u < unknown_count; ++u)
+            coordinates_of(metric, blends[unknown[u]], unknown_coordinates[u]);
     for (int u = 0; u < unknown_count; ++u) {
         const int k = unknown[u];
         const int cell = cube_cell(blends[k]);
-        found_nearest[cell] = static_cast<std::uint8_t>(by_points ? nearest_point(search, unknown_points[u])
-                                                                  : nearest_prepared(search, blends[k]));
+        found_nearest[cell] = static_cast<std::uint8_t>(by_points                ? nearest_point(search, unknown_points[u])
+                                                        : by_coordinates(metric) ? nearest_coordinates(search, unknown_coordinates[u])
+                                                                                 : nearest_prepared(search, blends[k]));
         found[cell >> 5] |= 1u << (cell & 31);
         results[k] = found_nearest[cell];
     }

@@ -65,11 +65,15 @@ struct NearestSearch {
     ScratchLease scratch;
     CubeMemory* cube;
     FoundMemory* found;
-    // rgb, lab: the candidates as points, the coordinate of their widest spread first,
-    // by index for the plain search and sorted for the kernels.
+    // rgb: the candidates as points, the coordinate of their widest spread first, by
+    // index for the plain search and sorted for the kernels.
     std::int16_t widest_axis;
     ColourPoint entry_points[palette_entries];
     SearchPoints points;
+    // lab, oklab, ciede2000: the entries' coordinates by index for the plain search, and
+    // the candidates' sorted for the kernels.
+    double entry_coordinates[palette_entries][3];
+    SearchCoordinates coordinates;
     // [a][b]: the blended component of a and b under rules other than the default.
     std::uint8_t blend_components[64][64];
 };

@@ -19,6 +19,32 @@ struct SearchPlanes {
     std::int16_t count;                               // entries searched, 1 to 256
 };
 
+// The entries searched by a metric of coordinates in double precision: CIELAB for lab and
+// ciede2000, Oklab for oklab. A point's distance is ((dx^2 + dy^2) + dz^2) of its
+// coordinate differences, in that order, or ciede2000_squared; the smallest distance
+// wins, and of equal ones the lowest index. The points lie in blocks of
+// coordinate_block sorted by the coordinate `axis` (L* for ciede2000), with each block's
+// range of it; the last block is filled with places whose index never wins.
+constexpr int coordinate_block = 8;
+struct SearchCoordinates {
+    alignas(32) double first[palette_entries];   // L*, or Oklab's L
+    alignas(32) double second[palette_entries];  // a
+    alignas(32) double third[palette_entries];   // b
+    alignas(32) std::int32_t index[palette_entries];
+    alignas(32) double chroma[palette_entries];  // ciede2000: each point's C*ab
+    // Each block's range of the sort axis, and its box: the least and greatest of each
+    // coordinate (and of C*ab) of its points.
+    double lowest[palette_entries / coordinate_block];
+    double highest[palette_entries / coordinate_block];
+    double box_low[3][palette_entries / coordinate_block];
+    double box_high[3][palette_entries / coordinate_block];
+    double chroma_high[palette_entries / coordinate_block];
+    std::int16_t blocks;  // 1 to 32
+    std::int16_t axis;    // 0, 1 or 2: first, second or third
+    bool ciede2000;       // distances by CIEDE2000, blocks bounded by lightness
+};
+constexpr std::int32_t never_winning_index = 0x7FFFFFFF;
+
 // The entries searched by a squared-difference metric, as points of three 16-bit
 // coordinates, in blocks of point_block sorted by their first coordinate x: the first
 // two coordinates of each point side by side in `pairs`, the third beside a 0 in
@@ -27,7 +53,7 @@ struct SearchPlanes {
 // all ones for the places that fill the last block, which so never win. Coordinates
 // differ by less than 2^12 and squared distances stay below 2^24 (colour_space.h).
 constexpr int point_block = 32;
-// Every x a point can have: L*, a* and b* in tenths lie in -1100 to 1000, RGB in 0-63.
+// Every x a point can have: the rgb metric's 0-63, with room.
 constexpr int point_x_span = 2112;
 struct SearchPoints {
     alignas(32) std::int16_t pairs[2 * palette_entries];

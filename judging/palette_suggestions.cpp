@@ -90,19 +90,28 @@ public:
         if (slot_chosen_) {
             // The groups x takes over, found first in a loop the compiler vectorises, in
             // the boxes whose groups x may be nearer to than their entries are.
-            const MetricPoint p = metric_point(rules_.nearest.metric, x);
             taken_.clear();
-            for (const GroupBox& box : boxes_) {
-                const double gx = std::max({0.0, box.low.x - p.x, p.x - box.high.x});
-                const double gy = std::max({0.0, box.low.y - p.y, p.y - box.high.y});
-                const double gz = std::max({0.0, box.low.z - p.z, p.z - box.high.z});
-                if ((absolutes_ ? gx + gy + gz : gx * gx + gy * gy + gz * gz) > box.farthest)
-                    continue;
-                for (std::size_t g = box.first; g < box.end; ++g) {
-                    const double dx = xs_[g] - p.x, dy = ys_[g] - p.y, dz = zs_[g] - p.z;
-                    const double d = absolutes_ ? std::fabs(dx) + std::fabs(dy) + std::fabs(dz) : dx * dx + dy * dy + dz * dz;
+            if (!metric_has_points(rules_.nearest.metric)) {
+                for (std::size_t g = 0; g < groups_.size(); ++g) {
+                    const double d = ciede2000_squared(groups_[g].lab, lab);
                     if (d < distances_[g] || (d == distances_[g] && slot_ < groups_[g].nearest))
                         taken_.push_back(static_cast<std::uint32_t>(g));
+                }
+            } else {
+                const MetricPoint p = metric_point(rules_.nearest.metric, x);
+                for (const GroupBox& box : boxes_) {
+                    const double gx = std::max({0.0, box.low.x - p.x, p.x - box.high.x});
+                    const double gy = std::max({0.0, box.low.y - p.y, p.y - box.high.y});
+                    const double gz = std::max({0.0, box.low.z - p.z, p.z - box.high.z});
+                    if ((absolutes_ ? gx + gy + gz : (gx * gx + gy * gy) + gz * gz) > box.farthest)
+                        continue;
+                    for (std::size_t g = box.first; g < box.end; ++g) {
+                        const double dx = xs_[g] - p.x, dy = ys_[g] - p.y, dz = zs_[g] - p.z;
+                        const double d =
+                            absolutes_ ? std::fabs(dx) + std::fabs(dy) + std::fabs(dz) : (dx * dx + dy * dy) + dz * dz;
+                        if (d < distances_[g] || (d == distances_[g] && slot_ < groups_[g].nearest))
+                            taken_.push_back(static_cast<std::uint32_t>(g));
+                    }
                 }
             }
             for (const std::uint32_t g : taken_)

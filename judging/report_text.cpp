@@ -18,7 +18,7 @@ static std::string format(const char* pattern, ...) {
 }
 
 std::string nearest_rules_description(const NearestRules* rules) {
-    static const char* const metrics[] = {"l1", "rgb", "lab"};
+    static const char* const metrics[] = {"l1", "rgb", "lab", "oklab", "ciede2000"};
     std::string text = std::string("nearest by ") + metrics[rules->metric];
     const auto excluded = std::count(rules->excluded, rules->excluded + palette_entries, true);
     if (excluded > 0)

@@ -1,7 +1,6 @@
 // The blend rules against a reference written from their definitions: every search path
 // gives, for every metric, blend and exclusion, the table the plain definition gives,
-// on palettes chosen to break a fast search; CIELAB coordinates for every colour; the
-// option values that name the rules.
+// on palettes chosen to break a fast search; the option values that name the rules.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 
 #include "colour/colour_options.h"
 #include "colour/colour_space.h"
+#include "colour/metric_distance.h"
 #include "colour/nearest_search.h"
 #include "mapdata/scratch_memory.h"
 #include "tests/support/colour_reference.h"
@@ -23,17 +23,6 @@ namespace {
 
 double eight_bit(int v) {
     return ((v << 2) | (v >> 4)) / 255.0;
-}
-
-struct Lab {
-    long l, a, b;
-};
-
-// The definition's CIELAB in tenths, rounded.
-Lab lab_in_tenths(PaletteColor c) {
-    const auto component = [](int v) { return (v << 2) | (v >> 4); };
-    const ReferenceLab lab = reference_lab(component(c.red), component(c.green), component(c.blue));
-    return {std::lround(10 * lab.l), std::lround(10 * lab.a), std::lround(10 * lab.b)};
 }
 
 int reference_component(const BlendRules& rules, int a, int b) {
@@ -53,37 +42,26 @@ int reference_component(const BlendRules& rules, int a, int b) {
     return -1;
 }
 
-// lab_in_tenths of every colour of 6-bit components, computed once.
-const Lab& lab_of(PaletteColor c) {
-    static const std::vector<Lab> labs = [] {
-        std::vector<Lab> all(64 * 64 * 64);
-        for (int i = 0; i < 64 * 64 * 64; ++i)
-            all[static_cast<std::size_t>(i)] = lab_in_tenths(
-                {static_cast<std::uint8_t>(i >> 12), static_cast<std::uint8_t>(i >> 6 & 63), static_cast<std::uint8_t>(i & 63)});
-        return all;
-    }();
-    return labs[static_cast<std::size_t>((c.red << 12) | (c.green << 6) | c.blue)];
-}
-
-long distance(Metric metric, PaletteColor p, PaletteColor q) {
-    const long dr = p.red - q.red, dg = p.green - q.green, db = p.blue - q.blue;
+// l1 and rgb from their definitions; the metrics of real coordinates by the value that
+// names each one's distance for a single pair (colour/metric_distance.h), whose colour
+// spaces and colour difference are tested against their definitions on their own.
+double distance(Metric metric, PaletteColor colour, PaletteColor entry) {
+    const long dr = colour.red - entry.red, dg = colour.green - entry.green, db = colour.blue - entry.blue;
     if (metric == metric_l1)
-        return std::labs(dr) + std::labs(dg) + std::labs(db);
+        return static_cast<double>(std::labs(dr) + std::labs(dg) + std::labs(db));
     if (metric == metric_rgb)
-        return dr * dr + dg * dg + db * db;
-    const Lab& u = lab_of(p);
-    const Lab& v = lab_of(q);
-    return (u.l - v.l) * (u.l - v.l) + (u.a - v.a) * (u.a - v.a) + (u.b - v.b) * (u.b - v.b);
+        return static_cast<double>(dr * dr + dg * dg + db * db);
+    return metric_distance(metric, colour, entry);
 }
 
 // Every entry in turn, skipping the excluded ones; the first strictly nearer wins.
 int reference_nearest(const Palette& palette, int count, PaletteColor colour, const NearestRules& rules) {
-    long best = -1;
+    double best = -1;
     int result = 0;
     for (int e = 0; e < count; ++e) {
         if (rules.excluded[e])
             continue;
-        const long d = distance(rules.metric, colour, palette.colors[e]);
+        const double d = distance(rules.metric, colour, palette.colors[e]);
         if (best < 0 || d < best) {
             best = d;
             result = e;
@@ -177,9 +155,9 @@ std::vector<NamedRules> test_rules(int count) {
                             {"linear", blend_mix, 50, true},      {"linear 33", blend_mix, 33, true},
                             {"add", blend_add, 50, false},        {"subtract", blend_subtract, 50, false},
                             {"multiply", blend_multiply, 50, false}, {"screen", blend_screen, 50, false}};
-    const char* const metric_names[] = {"l1", "rgb", "lab"};
+    const char* const metric_names[] = {"l1", "rgb", "lab", "oklab", "ciede2000"};
     std::vector<NamedRules> all;
-    for (const Metric metric : {metric_l1, metric_rgb, metric_lab})
+    for (const Metric metric : {metric_l1, metric_rgb, metric_lab, metric_oklab, metric_ciede2000})
         for (const Blend& blend : blends)
             for (int exclusion = 0; exclusion < 3; ++exclusion) {
                 BlendRules rules = {blend.mode, static_cast<std::int16_t>(blend.ratio), blend.linear, {metric, {}}};
@@ -229,7 +207,8 @@ TEST_F(BlendRulesOnEveryPath, WholePaletteTables) {
     const Palette palette = random_palette(5, 63);
     for (const NamedRules& rules : test_rules(256))
         if (rules.name == "lab, ratio 25, some excluded" || rules.name == "rgb, subtract" ||
-            rules.name == "l1, linear 33, some excluded" || rules.name == "lab, screen")
+            rules.name == "l1, linear 33, some excluded" || rules.name == "lab, screen" || rules.name == "oklab, mix" ||
+            rules.name == "ciede2000, mix")
             expect_every_path_gives(palette, 256, rules.rules, "256 colours, " + rules.name);
 }
 
@@ -287,35 +266,6 @@ TEST(BlendRules, EveryExcludedEntryGivesZero) {
     EXPECT_EQ(nearest_of(&search, {1, 2, 3}), 0);
 }
 
-TEST(ColourSpace, LabOfEveryColourIsTheDefinitionsInTenths) {
-    long wrong = 0;
-    for (int r = 0; r < 64; ++r)
-        for (int g = 0; g < 64; ++g)
-            for (int b = 0; b < 64; ++b) {
-                const PaletteColor colour = {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-                                             static_cast<std::uint8_t>(b)};
-                const ColourPoint got = lab_point(colour);
-                const Lab& want = lab_of(colour);
-                wrong += got.x != want.l || got.y != want.a || got.z != want.b;
-                // Inside the bounds the kernels' 16-bit differences and 24-bit distances need.
-                ASSERT_TRUE(got.x >= 0 && got.x <= 1000 && got.y >= -1100 && got.y <= 1000 && got.z >= -1100 && got.z <= 1000)
-                    << r << " " << g << " " << b;
-            }
-    EXPECT_EQ(wrong, 0);
-    // Landmarks: white, black, and the sRGB primaries as tabulated (L*, a*, b*).
-    const struct {
-        PaletteColor colour;
-        int l, a, b;
-    } landmarks[] = {{{63, 63, 63}, 1000, 0, 0},   {{0, 0, 0}, 0, 0, 0},          {{63, 0, 0}, 532, 801, 672},
-                     {{0, 63, 0}, 877, -862, 832}, {{0, 0, 63}, 323, 792, -1079}};
-    for (const auto& landmark : landmarks) {
-        const ColourPoint got = lab_point(landmark.colour);
-        EXPECT_NEAR(got.x, landmark.l, 1) << int(landmark.colour.red) << " " << int(landmark.colour.green);
-        EXPECT_NEAR(got.y, landmark.a, 1) << int(landmark.colour.red) << " " << int(landmark.colour.green);
-        EXPECT_NEAR(got.z, landmark.b, 1) << int(landmark.colour.red) << " " << int(landmark.colour.green);
-    }
-}
-
 TEST(ColourOptions, MetricValues) {
     Metric metric = metric_l1;
     EXPECT_TRUE(read_metric_value("lab", &metric));
@@ -323,7 +273,7 @@ TEST(ColourOptions, MetricValues) {
     EXPECT_TRUE(read_metric_value("rgb", &metric));
     EXPECT_EQ(metric, metric_rgb);
     EXPECT_FALSE(read_metric_value("LAB", &metric));
-    EXPECT_STREQ(colour_option_problem(), "'LAB' is not l1, rgb or lab");
+    EXPECT_STREQ(colour_option_problem(), "'LAB' is not l1, rgb, lab, oklab or ciede2000");
     EXPECT_EQ(metric, metric_rgb);
 }
 

@@ -162,7 +162,7 @@ TEST_F(GlazemixProcess, MistakenOptionsTouchNothing) {
         {{"--ratio=25", "--blend=add", "pal.txt", "out.map"}, "glazemix: --ratio: mixes only with --blend=mix.\n"},
         {{"--blend=screen", "--linear", "pal.txt", "out.map"}, "glazemix: --linear: mixes only with --blend=mix.\n"},
         {{"--linear=yes", "pal.txt", "out.map"}, "glazemix: --linear=yes: takes no value.\n"},
-        {{"--metric=cie94", "pal.txt", "out.map"}, "glazemix: --metric: 'cie94' is not l1, rgb or lab.\n"},
+        {{"--metric=cie94", "pal.txt", "out.map"}, "glazemix: --metric: 'cie94' is not l1, rgb, lab, oklab or ciede2000.\n"},
         {{"--exclude=0-300", "pal.txt", "out.map"},
          "glazemix: --exclude: '0-300' is not a list of indexes 0 to 255 and ranges such as 224-255.\n"},
         {{"--exclude=0-127", "--exclude", "128-255", "pal.txt", "out.map"},

@@ -42,7 +42,7 @@ const Mistake mistakes[] = {
     {"six_bit_with_a_value", {"--six-bit=yes", "{pal}", "{out}"}, "shademaps: --six-bit=yes: takes no value.\n"},
     {"palette_out_of_range", {"--palette=1", "{pal}", "{out}"},
      "shademaps: {pal}: couldn't read the palette: there is no palette 1: a text palette holds one palette only.\n"},
-    {"metric_unknown", {"--metric=cie94", "{pal}", "{out}"}, "shademaps: --metric: 'cie94' is not l1, rgb or lab.\n"},
+    {"metric_unknown", {"--metric=cie94", "{pal}", "{out}"}, "shademaps: --metric: 'cie94' is not l1, rgb, lab, oklab or ciede2000.\n"},
     {"exclude_out_of_range", {"--exclude=0-300", "{pal}", "{out}"},
      "shademaps: --exclude: '0-300' is not a list of indexes 0 to 255 and ranges such as 224-255.\n"},
     {"exclude_everything", {"--exclude=0-127", "--exclude", "128-255", "{pal}", "{out}"},
