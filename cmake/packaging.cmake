@@ -9,6 +9,8 @@ install(CODE "set(README \"${PROJECT_SOURCE_DIR}/README.md\")
   set(DOCDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}\")
   file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${DOCDIR}\")
   include(\"${PROJECT_SOURCE_DIR}/cmake/installed_readme.cmake\")")
+# The README's pictures beside it.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
         PATTERN "GLAZEMIX.*" EXCLUDE PATTERN "*.png" EXCLUDE)
 

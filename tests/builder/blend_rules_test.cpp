@@ -270,6 +270,10 @@ TEST(ColourOptions, MetricValues) {
     Metric metric = metric_l1;
     EXPECT_TRUE(read_metric_value("lab", &metric));
     EXPECT_EQ(metric, metric_lab);
+    EXPECT_TRUE(read_metric_value("oklab", &metric));
+    EXPECT_EQ(metric, metric_oklab);
+    EXPECT_TRUE(read_metric_value("ciede2000", &metric));
+    EXPECT_EQ(metric, metric_ciede2000);
     EXPECT_TRUE(read_metric_value("rgb", &metric));
     EXPECT_EQ(metric, metric_rgb);
     EXPECT_FALSE(read_metric_value("LAB", &metric));
