@@ -26,7 +26,7 @@ const options = [
     {id: 'linear', option: '--linear', label: 'Mix in linear light', programs: ['glazemix'], flag: true},
     {id: 'levels', option: '--levels', label: 'Levels', programs: ['shademaps'], number: {min: 1, max: 256, value: 32}},
     {id: 'to', option: '--to', label: 'Fade to (RRGGBB)', programs: ['shademaps'], text: {placeholder: '000000'}},
-    {id: 'metric', option: '--metric', label: 'Metric', values: {glazemix: ['l1', 'rgb', 'lab'], shademaps: ['l1', 'rgb', 'lab']}},
+    {id: 'metric', option: '--metric', label: 'Metric', values: {glazemix: ['l1', 'rgb', 'lab', 'oklab', 'ciede2000'], shademaps: ['l1', 'rgb', 'lab', 'oklab', 'ciede2000']}},
     {id: 'exclude', option: '--exclude', label: 'Exclude', programs: ['glazemix', 'shademaps'], text: {placeholder: 'e.g. 0,224-255'}},
     {id: 'palette-file', option: '--palette-file', label: 'In the palette of', programs: ['mapview'], input: true},
     {id: 'palette-number', option: '--palette', label: 'Palette number', programs: ['glazemix', 'shademaps', 'mapview'], number: {min: 0, value: 0}},

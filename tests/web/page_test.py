@@ -254,6 +254,13 @@ class SameBytes(unittest.TestCase):
         ("glazemix", "uneven.gpl", {"format": "c", "ratio": "25", "linear": True},
          ["--format=c", "--ratio=25", "--linear"], "my table.h"),
         ("glazemix", "short palette.txt", {"metric": "rgb"}, ["--metric=rgb"], None),
+        # Floating point: the browser's C library computes the colour spaces.
+        ("glazemix", "vga-default.txt", {"metric": "ciede2000", "format": "raw"}, ["--metric=ciede2000", "--format=raw"],
+         None),
+        ("glazemix", "random.pal", {"metric": "oklab", "linear": True, "ratio": "30", "format": "raw"},
+         ["--metric=oklab", "--linear", "--ratio=30", "--format=raw"], None),
+        ("shademaps", "random.pal", {"metric": "lab", "to": "4080C0", "levels": "64"},
+         ["--metric=lab", "--to=4080C0", "--levels=64"], None),
         ("glazemix", "vga-default.txt", {"batch": True, "format": "raw"}, ["--batch", "--format=raw"], None),
         ("glazemix", "uneven.gpl", {"free": "20-22", "suggest": True, "report": True},
          ["--free=20-22", "--suggest=suggested.gpl", "--report=report.txt"], None),
