@@ -20,9 +20,13 @@ void note_build_problem(ProblemFile file, const char* failed_action, const char*
     va_end(arguments);
 }
 
-void note_write_problem() {
+void note_write_problem(const char* incomplete_output) {
     const int error = errno;
-    note_build_problem(ProblemFile::output, "write", "%s", error != 0 ? std::strerror(error) : "the write failed");
+    const char* reason = error != 0 ? std::strerror(error) : "the write failed";
+    if (incomplete_output != nullptr)
+        note_build_problem(ProblemFile::output, "write", "%s; %s is now incomplete", reason, incomplete_output);
+    else
+        note_build_problem(ProblemFile::output, "write", "%s", reason);
 }
 
 bool build_problem_noted() {

@@ -12,8 +12,9 @@ enum class ProblemFile { source, output };
 // palette") and why.
 void note_build_problem(ProblemFile file, const char* failed_action, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
-// A write to the output file (or its flush or close) failed: notes why, from errno.
-void note_write_problem();
+// A write to the output file (or its flush or close) failed: notes why, from errno, and
+// that the file `incomplete_output` is now incomplete when it is given.
+void note_write_problem(const char* incomplete_output = nullptr);
 bool build_problem_noted();
 // Prints "glazemix: <file name>: couldn't <failed action>: <why>." on standard error
 // and forgets the problem.

@@ -116,7 +116,7 @@ int run_builder(const BuilderCommand* command) {
     if (build_problem_noted() || build_left_output_unwritten())
         discard_output_file();
     else if (!commit_output_file())
-        note_write_problem();
+        note_write_problem(output_left_incomplete() ? output_file_name : nullptr);
     // A build that computed nothing has no picture to look at: its message follows
     // at once, once the text screen is back.
     if (built != 0)
@@ -154,6 +154,8 @@ int glazemix_main(int argc, char** argv) {
         report_build_problem(source_file_name, output_file_name);
         return 1;
     }
+    if (*output_file_notice() != '\0')
+        std::fprintf(stderr, "glazemix: %s: %s.\n", output_file_name, output_file_notice());
     if (build_was_stopped())
         std::fprintf(stderr, "glazemix: %s: stopped by a keystroke; the file %s.\n", output_file_name,
                      build_left_output_unwritten() ? "is left as it was" : "holds the header alone");

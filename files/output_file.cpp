@@ -2,16 +2,20 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
+#include "files/extended_attributes.h"
 #include "signals/ending_signals.h"
 
 // How the open output is written (see output_file.h).
@@ -26,19 +30,35 @@ static char replaced_name[PATH_MAX];
 static char written_name[PATH_MAX];
 static volatile std::sig_atomic_t written_file_there;
 
+// An output written where it is: its descriptor, and the text the stream gathers in memory
+// until it is committed. While the commit writes it, the signal handler cuts the file to
+// what has been written, so that nothing of the old file is left after the new text.
+static int in_place_file = -1;
+static char* in_place_text;
+static std::size_t in_place_size;
+static std::atomic<int> in_place_writing{-1};
+static std::atomic<off_t> in_place_written{0};
+
+// What the last commit or the open before it has to tell (output_file.h).
+static bool output_incomplete;
+static char output_notice[200];
+
 // As many links as the system itself follows in a path.
 constexpr int most_links_followed = 40;
 
-// Async-signal-safe: an unlink of a name made beforehand.
-static void remove_written_file_at_the_end() {
+// Async-signal-safe: the unlink of a name made beforehand, or the cut of a file being
+// written where it is.
+static void clean_up_at_the_end() {
     if (written_file_there)
         unlink(written_name);
+    if (const int file = in_place_writing.load(); file >= 0)
+        ftruncate(file, in_place_written.load());
 }
 
 static void install_signal_cleanup() {
     static bool installed = false;
     if (!installed)
-        add_ending_cleanup(remove_written_file_at_the_end);
+        add_ending_cleanup(clean_up_at_the_end);
     installed = true;
 }
 
@@ -78,11 +98,59 @@ static void remove_written_file() {
     written_file_there = 0;
 }
 
-// Makes the new file beside replaced_name, with the owner, group and permission bits of
-// the file it replaces (`old`, nullptr for a new output) or, for a new one, those a new
-// file gets. -1 with its descriptor in *written; 0 when it cannot be made or cannot be
-// given the old file's owner, group and bits.
-static int make_written_file(const struct stat* old, int* written) {
+// The longest name a file may have in `directory`.
+static std::size_t longest_name_in(const char* directory) {
+    const long longest = pathconf(directory, _PC_NAME_MAX);
+    return longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
+}
+
+// Puts in written_name the name of attempt `attempt` at the new file: replaced_name with
+// ".<process>.tmp" after it (".<process>-<attempt>.tmp" after the first). Where that is
+// longer than its directory takes, the output's own name is cut short before the ending,
+// at a character's start, so that no name is too long for the new file beside it. 0 with
+// errno when not even the ending fits.
+static int name_written_file(long process, int attempt) {
+    char ending[48];
+    if (attempt == 0)
+        std::snprintf(ending, sizeof ending, ".%ld.tmp", process);
+    else
+        std::snprintf(ending, sizeof ending, ".%ld-%d.tmp", process, attempt);
+    const char* last_slash = std::strrchr(replaced_name, '/');
+    const std::size_t directory_length =
+        last_slash == nullptr ? 0 : static_cast<std::size_t>(last_slash - replaced_name + 1);
+    const char* own_name = replaced_name + directory_length;
+    char directory[PATH_MAX] = ".";
+    if (directory_length > 0) {
+        std::memcpy(directory, replaced_name, directory_length);
+        directory[directory_length] = '\0';
+    }
+    const std::size_t ending_length = std::strlen(ending);
+    std::size_t room = longest_name_in(directory);
+    if (room > PATH_MAX - 1 - directory_length)
+        room = PATH_MAX - 1 - directory_length;
+    if (room < ending_length) {
+        errno = ENAMETOOLONG;
+        return 0;
+    }
+    std::size_t kept = std::strlen(own_name);
+    if (kept > room - ending_length) {
+        kept = room - ending_length;
+        while (kept > 0 && (static_cast<unsigned char>(own_name[kept]) & 0xC0) == 0x80)
+            --kept;
+    }
+    std::memcpy(written_name, replaced_name, directory_length + kept);
+    std::strcpy(written_name + directory_length + kept, ending);
+    return -1;
+}
+
+// Makes the new file beside replaced_name, with the owner, group, permission bits and
+// extended attributes of the file it replaces (`old`, open as `old_file`; nullptr and -1
+// for a new output) or, for a new one, those a new file gets. An extended attribute that
+// cannot be kept leaves the new file to its owner alone, so that it is never open to
+// anyone the old one was closed to, and output_notice says so. -1 with its descriptor in
+// *written; 0 when it cannot be made or cannot be given the old file's owner, group and
+// bits.
+static int make_written_file(const struct stat* old, int old_file, int* written) {
     install_signal_cleanup();
     // Blocked while it is made, so that no signal comes between the file and the flag
     // that has it removed.
@@ -93,15 +161,7 @@ static int make_written_file(const struct stat* old, int* written) {
     // The process's own number keeps two runs apart; a number after it steps over a
     // file left by an earlier process of the same number.
     const long process = static_cast<long>(getpid());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const int length = attempt == 0
-                               ? std::snprintf(written_name, sizeof written_name, "%s.%ld.tmp", replaced_name, process)
-                               : std::snprintf(written_name, sizeof written_name, "%s.%ld-%d.tmp", replaced_name,
-                                               process, attempt);
-        if (length >= static_cast<int>(sizeof written_name)) {
-            errno = ENAMETOOLONG;
-            break;
-        }
+    for (int attempt = 0; attempt < 100 && name_written_file(process, attempt); ++attempt) {
         *written = open(written_name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
         if (*written >= 0) {
             written_file_there = 1;
@@ -115,13 +175,19 @@ static int make_written_file(const struct stat* old, int* written) {
     errno = error;
     if (*written < 0)
         return 0;
+    if (old == nullptr)
+        return -1;
     // Owner and group first, as a change of them clears the set-ID bits. Another owner
     // takes root; a group, membership of it.
-    if (old != nullptr && (fchown(*written, old->st_uid, old->st_gid) != 0 ||
-                           fchmod(*written, old->st_mode & 07777) != 0)) {
+    if (fchown(*written, old->st_uid, old->st_gid) != 0 || fchmod(*written, old->st_mode & 07777) != 0) {
         close(*written);
         remove_written_file();
         return 0;
+    }
+    if (!copy_extended_attributes(old_file, *written, output_notice, sizeof output_notice)) {
+        fchmod(*written, old->st_mode & S_IRWXU);
+        std::strncat(output_notice, "; the new file is its owner's alone",
+                     sizeof output_notice - std::strlen(output_notice) - 1);
     }
     return -1;
 }
@@ -138,6 +204,22 @@ static std::FILE* stream_for(int descriptor, OutputWay way) {
         return nullptr;
     }
     output_way = way;
+    return output_stream;
+}
+
+// A stream that gathers the text of an output written where it is, `existing`, in memory:
+// the file is not touched until all of it is there.
+static std::FILE* stream_in_place(int existing) {
+    output_stream = open_memstream(&in_place_text, &in_place_size);
+    if (output_stream == nullptr) {
+        const int error = errno;
+        close(existing);
+        errno = error;
+        return nullptr;
+    }
+    install_signal_cleanup();
+    in_place_file = existing;
+    output_way = OutputWay::in_place;
     return output_stream;
 }
 
@@ -159,6 +241,8 @@ bool names_file_of_descriptor(const char* name, int descriptor) {
 
 std::FILE* open_output_file(const char* name) {
     std::signal(SIGXFSZ, SIG_IGN);
+    output_notice[0] = '\0';
+    output_incomplete = false;
     struct stat found {};
     const bool exists = stat(name, &found) == 0;
     if (exists && S_ISDIR(found.st_mode)) {
@@ -181,30 +265,63 @@ std::FILE* open_output_file(const char* name) {
             return nullptr;
     }
     int written = -1;
-    if (make_written_file(exists ? &found : nullptr, &written)) {
+    if (make_written_file(exists ? &found : nullptr, existing, &written)) {
         if (existing >= 0)
             close(existing);
         return stream_for(written, OutputWay::replacing);
     }
-    if (existing < 0)
-        existing = open(replaced_name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+    // No new file beside it: a new output cannot be made either, an old one is written
+    // where it is.
     if (existing < 0)
         return nullptr;
-    return stream_for(existing, OutputWay::in_place);
+    return stream_in_place(existing);
 }
 
-// A file written in place is cut to what was written over it: when committed, and when
-// discarded once something was written; discarded untouched, it stays as it was.
-static int finish_in_place(std::FILE* stream, bool committed) {
-    bool done = std::fflush(stream) == 0 && !std::ferror(stream);
-    const off_t end = ftello(stream);
-    if (done && (committed || end > 0))
-        done = ftruncate(fileno(stream), end) == 0;
-    const int error = errno;
-    done = std::fclose(stream) == 0 && done;
-    if (!done)
+// Writes the gathered text over the file from its start and cuts the file where the text
+// ends. Runs that write one file so take turns, each writing the whole of its text. A
+// write that fails cuts the file where it stopped: output_incomplete then tells that the
+// file holds the start of the new text, unless not a byte of it was written.
+static int write_in_place(std::FILE* stream) {
+    const bool gathered = std::fclose(stream) == 0;
+    int error = errno;
+    const int file = in_place_file;
+    in_place_file = -1;
+    bool written = gathered;
+    if (gathered) {
+        while (flock(file, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        in_place_written.store(0);
+        in_place_writing.store(file);
+        off_t done = 0;
+        while (written && static_cast<std::size_t>(done) < in_place_size) {
+            const ssize_t wrote =
+                pwrite(file, in_place_text + done, in_place_size - static_cast<std::size_t>(done), done);
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0) {
+                written = false;
+                error = wrote < 0 ? errno : EIO;
+                break;
+            }
+            done += wrote;
+            in_place_written.store(done);
+        }
+        if (ftruncate(file, done) != 0 && written) {
+            written = false;
+            error = errno;
+        }
+        output_incomplete = !written && done > 0;
+        in_place_writing.store(-1);
+    }
+    if (close(file) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    std::free(in_place_text);
+    in_place_text = nullptr;
+    if (!written)
         errno = error;
-    return done ? -1 : 0;
+    return written ? -1 : 0;
 }
 
 // The open output, handed over to be finished: none is open after it.
@@ -224,7 +341,7 @@ int commit_output_file() {
     case OutputWay::direct:
         return std::fclose(stream) == 0 ? -1 : 0;
     case OutputWay::in_place:
-        return finish_in_place(stream, true);
+        return write_in_place(stream);
     case OutputWay::replacing:
         break;
     }
@@ -243,6 +360,7 @@ int commit_output_file() {
     if (written)
         error = errno;
     remove_written_file();
+    output_notice[0] = '\0';
     errno = error;
     return 0;
 }
@@ -256,13 +374,36 @@ void discard_output_file() {
         std::fclose(stream);
         return;
     case OutputWay::in_place:
-        finish_in_place(stream, false);
+        std::fclose(stream);
+        std::free(in_place_text);
+        in_place_text = nullptr;
+        close(in_place_file);
+        in_place_file = -1;
         return;
     case OutputWay::replacing:
         std::fclose(stream);
         remove_written_file();
+        output_notice[0] = '\0';
         return;
     }
+}
+
+bool output_left_incomplete() {
+    return output_incomplete;
+}
+
+const char* output_file_notice() {
+    return output_notice;
+}
+
+void tell_output_outcome(const char* program, const char* name, bool written, int error) {
+    const char* reason = error != 0 ? std::strerror(error) : "the write failed";
+    if (!written && output_incomplete)
+        std::fprintf(stderr, "%s: %s: couldn't write: %s; %s is now incomplete.\n", program, name, reason, name);
+    else if (!written)
+        std::fprintf(stderr, "%s: %s: couldn't write: %s.\n", program, name, reason);
+    else if (output_notice[0] != '\0')
+        std::fprintf(stderr, "%s: %s: %s.\n", program, name, output_notice);
 }
 
 int names_file_of_stream(const char* name, std::FILE* stream) {

@@ -5,22 +5,28 @@
 // file, whole, or the new one, and two programs writing one output at once leave the
 // whole file of one of them. Until then the output stays as it was, byte for byte:
 // discard_output_file, a failed commit and every signal that ends the process remove
-// the new file instead.
+// the new file instead. The new file is named OUTPUT.<process>.tmp, its own name cut
+// short where that would be longer than the directory takes.
 //
-// The replaced file keeps its permission bits and its group; the link a name held to
-// other names of the same file (a hard link) is not kept: the new file is one of its own.
-// Two kinds of output are written where they are, as they always were:
+// The replaced file keeps its permission bits, owner, group and every extended attribute
+// (its access control list among them), as `cp --preserve=all` keeps them; one that
+// cannot be kept leaves the new file to its owner alone, and output_file_notice says so.
+// The link a name held to other names of the same file (a hard link) is not kept: the new
+// file is one of its own. Two kinds of output are written where they are:
 // - one that is not a regular file (/dev/null, a FIFO, a terminal), or that is the
-//   program's own standard output or error (/dev/stdout) whatever it is;
-// - a regular file that cannot be replaced without changing its owner or group, or in a
-//   directory that takes no new file. It is then not emptied at the open but overwritten
-//   from its start and cut to what was written when it is committed; discarded before
-//   anything was written, it stays as it was.
+//   program's own standard output or error (/dev/stdout) whatever it is, as it always was;
+// - a regular file in a directory that takes no new file at all, or that cannot be
+//   replaced without changing its owner or group. What is written to it is gathered in
+//   memory and written over it from its start only when it is committed, then the file
+//   is cut where the text ends: a discard leaves it untouched. Runs that commit one such
+//   file at once take turns (a lock on it). A write that fails there, or a signal that
+//   ends the process while it writes, cuts the file where the writing stopped, and
+//   output_left_incomplete tells.
 //
-// One output at a time. Every signal that ends the process removes the new file first
-// (signals/ending_signals.h, from the first open that makes one), and the process ends by
-// that signal. SIGXFSZ is ignored from the first open on: a file-size limit is a failed
-// write, the error of the write that met it.
+// One output at a time. Every signal that ends the process cleans up first
+// (signals/ending_signals.h, from the first open), and the process ends by that signal.
+// SIGXFSZ is ignored from the first open on: a file-size limit is a failed write, the
+// error of the write that met it.
 #pragma once
 
 #include <cstdio>
@@ -37,6 +43,21 @@ int commit_output_file();
 
 // Closes the open output and removes what was written, leaving the output as it was.
 void discard_output_file();
+
+// After a commit that failed: true when the output, written where it is, now holds the
+// start of the new text, cut where the write stopped, instead of the old file.
+bool output_left_incomplete();
+
+// After a commit that replaced the output: what the user should hear of the new file (an
+// extended attribute that could not be kept, and that the file is now its owner's alone),
+// a phrase without a full stop; "" when there is nothing to tell.
+const char* output_file_notice();
+
+// Tells on standard error what the user should hear of writing the output `name`, after
+// its commit or discard: "<program>: <name>: couldn't write: <reason>." when it was not
+// written (`error` the errno that says why, 0 when none does), with "; <name> is now
+// incomplete" where that is so; else the notice of the new file, if any.
+void tell_output_outcome(const char* program, const char* name, bool written, int error);
 
 // -1 when `name` names the regular file that `stream` reads (the same file through
 // another name, a symbolic or a hard link), else 0.

@@ -46,9 +46,7 @@ static bool write_output(const char* program, const char* name, Write write) {
         written = false;
         error = errno;
     }
-    if (!written)
-        std::fprintf(stderr, "%s: %s: couldn't write: %s.\n", program, name,
-                     error != 0 ? std::strerror(error) : "the write failed");
+    tell_output_outcome(program, name, written, error);
     return written;
 }
 

@@ -98,9 +98,7 @@ static bool write_output(const ShadeSettings* settings, const ShadeTables* table
         written = false;
         error = errno;
     }
-    if (!written)
-        std::fprintf(stderr, "shademaps: %s: couldn't write: %s.\n", name,
-                     error != 0 ? std::strerror(error) : "the write failed");
+    tell_output_outcome("shademaps", name, written, error);
     return written;
 }
 

@@ -31,7 +31,7 @@ if [[ "${1:-}" == "--web" ]]; then
     packages+=("${web_packages[@]}")
 fi
 if [[ "${1:-}" == "--tests" ]]; then
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev valgrind clang xvfb xdotool x11-apps)
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev valgrind clang xvfb xdotool x11-apps acl)
     # The page's test in a real browser.
     packages+=("${web_packages[@]}" chromium chromium-driver python3-selenium)
 fi

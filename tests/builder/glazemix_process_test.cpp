@@ -5,13 +5,16 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -572,6 +575,15 @@ void give_to_unprivileged_user(const std::string& path) {
     }
 }
 
+// The file `name` holding `content`, the unprivileged user's, in the directory "closed"
+// that takes no new file from that user.
+void put_in_a_closed_directory(const ScratchDirectory& d, const std::string& name, const std::string& content) {
+    std::filesystem::create_directory(d.path("closed"));
+    write_file(d.path("closed/" + name), content);
+    give_to_unprivileged_user(d.path("closed/" + name));
+    chmod(d.path("closed").c_str(), 0555);
+}
+
 mode_t permission_bits(const std::string& path) {
     struct stat found {};
     stat(path.c_str(), &found);
@@ -582,6 +594,10 @@ std::string link_target(const std::string& path) {
     std::error_code error;
     return std::filesystem::read_symlink(path, error).string();
 }
+
+// As long as a name may be, in bytes, with a character of two bytes where the new file's
+// ending would cut it.
+const std::string long_output_name = std::string(240, 'n') + "\xC3\xA9" + std::string(13, 'e');
 
 struct OutputCase {
     const char* name;
@@ -720,25 +736,40 @@ std::vector<OutputCase> output_cases() {
         {"writable_output_in_a_directory_that_takes_no_new_file",
          [](const ScratchDirectory& d) {
              with_palette(d);
-             std::filesystem::create_directory(d.path("closed"));
-             write_file(d.path("closed/out.map"), std::string(400000, 'x'));
-             give_to_unprivileged_user(d.path("closed/out.map"));
-             chmod(d.path("closed").c_str(), 0555);
+             put_in_a_closed_directory(d, "out.map", std::string(400000, 'x'));
          },
          {"p.txt", "closed/out.map"}, {}, unprivileged, 255, banner_text, "", {{"closed", ""}, {"p.txt", palette_text}},
          [](const ScratchDirectory& d) { EXPECT_TRUE(file_contents(d.path("closed/out.map")) == example_table()); }},
         {"refused_palette_beside_an_output_written_in_place",
          [](const ScratchDirectory& d) {
              write_file(d.path("bad.txt"), refused_palette);
-             std::filesystem::create_directory(d.path("closed"));
-             write_file(d.path("closed/out.map"), old_output);
-             give_to_unprivileged_user(d.path("closed/out.map"));
-             chmod(d.path("closed").c_str(), 0555);
+             put_in_a_closed_directory(d, "out.map", old_output);
          },
          {"bad.txt", "closed/out.map"}, {}, unprivileged, 1, "",
          "glazemix: bad.txt: couldn't read the palette: the colour count 300 is outside 0 to 256.\n",
          {{"bad.txt", refused_palette}, {"closed", ""}},
          [](const ScratchDirectory& d) { EXPECT_EQ(file_contents(d.path("closed/out.map")), old_output); }},
+        // Written where it is and failing there: cut where the write stopped, not the new
+        // text's start over the old file's rest, and told.
+        {"failed_write_in_place_leaves_the_output_cut_and_says_so",
+         [](const ScratchDirectory& d) {
+             with_palette(d);
+             put_in_a_closed_directory(d, "out.map", std::string(400000, 'x'));
+         },
+         {"p.txt", "closed/out.map"}, {}, {.unprivileged = true, .file_size = 4096}, 1, "",
+         "glazemix: closed/out.map: couldn't write: File too large; closed/out.map is now incomplete.\n",
+         {{"closed", ""}, {"p.txt", palette_text}},
+         [](const ScratchDirectory& d) { EXPECT_TRUE(file_contents(d.path("closed/out.map")) == example_table().substr(0, 4096)); }},
+        // A name too long for the new file's ending is cut short for it: the output is
+        // replaced all the same, and a hard link to it keeps the old file.
+        {"name_too_long_for_the_new_files_ending",
+         [](const ScratchDirectory& d) {
+             with_palette(d);
+             write_file(d.path(long_output_name), old_output);
+             std::filesystem::create_hard_link(d.path(long_output_name), d.path("other.map"));
+         },
+         {"p.txt", long_output_name}, {}, {}, 255, banner_text, "",
+         {{long_output_name, the_example_table}, {"other.map", old_output}, {"p.txt", palette_text}}},
         {"output_is_a_directory",
          [](const ScratchDirectory& d) {
              with_palette(d);
@@ -821,20 +852,130 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutputFileTest, testing::ValuesIn(output_cases()
                          [](const testing::TestParamInfo<OutputCase>& c) { return std::string(c.param.name); });
 
 // Two runs at once on one output, of two palettes: the output is always the whole table
-// of one of them, never a mix, and neither leaves a file behind.
+// of one of them, never a mix, and neither leaves a file behind; written where it is (in
+// a directory that takes no new file) as well as replaced.
 TEST_F(GlazemixProcess, ConcurrentRunsLeaveOneWholeTable) {
     write_file(scratch.path("big.txt"), palette_text);
     write_file(scratch.path("small.txt"), "2\r\n0 0 0\r\n255 255 255\r\n");
+    put_in_a_closed_directory(scratch, "same.map", old_output);
     const std::string big_table = example_table();
-    for (int round = 0; round < 20; ++round) {
-        Child a = start({"big.txt", "same.map"});
-        Child b = start({"small.txt", "same.map"});
-        EXPECT_EQ(finish_child(a).status, 255);
-        EXPECT_EQ(finish_child(b).status, 255);
-        const std::string output = file_contents(scratch.path("same.map"));
-        EXPECT_TRUE(output == big_table || output == black_white_file) << "round " << round << ": " << output.size() << " bytes";
-        EXPECT_EQ(scratch.names(), (std::vector<std::string>{"big.txt", "same.map", "small.txt"}));
+    for (const bool in_place : {false, true}) {
+        const std::string output = in_place ? "closed/same.map" : "same.map";
+        const RunLimits limits{.unprivileged = in_place};
+        for (int round = 0; round < 20; ++round) {
+            Child a = start({"big.txt", output}, {}, limits);
+            Child b = start({"small.txt", output}, {}, limits);
+            EXPECT_EQ(finish_child(a).status, 255);
+            EXPECT_EQ(finish_child(b).status, 255);
+            const std::string written = file_contents(scratch.path(output));
+            EXPECT_TRUE(written == big_table || written == black_white_file)
+                << output << ", round " << round << ": " << written.size() << " bytes";
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path("closed")), {}), 1);
+        }
     }
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"big.txt", "closed", "same.map", "small.txt"}));
+}
+
+// The access control list of `path` as getfacl shows it (numbers for names, no header).
+std::string acl_of(const std::string& path) {
+    ChildLaunch getfacl;
+    getfacl.arguments = {"/usr/bin/getfacl", "--omit-header", "--numeric", path};
+    const ChildEnd end = run_child(getfacl);
+    EXPECT_EQ(end.status, 0) << "getfacl (Debian's acl): " << describe(end);
+    return end.output;
+}
+
+void set_acl(const std::vector<std::string>& arguments) {
+    ChildLaunch setfacl;
+    setfacl.arguments = {"/usr/bin/setfacl"};
+    setfacl.arguments.insert(setfacl.arguments.end(), arguments.begin(), arguments.end());
+    const ChildEnd end = run_child(setfacl);
+    EXPECT_EQ(end.status, 0) << "setfacl (Debian's acl): " << describe(end) << end.errors;
+}
+
+std::string attribute_of(const std::string& path, const char* name) {
+    char value[64];
+    const ssize_t size = getxattr(path.c_str(), name, value, sizeof value);
+    return size < 0 ? "(none)" : std::string(value, static_cast<std::size_t>(size));
+}
+
+// The replaced output keeps its access control list and its other extended attributes,
+// and gets none from its directory that the old file did not have: nobody may do more
+// with the new file than with the old. Run as the file's owner without privileges.
+TEST_F(GlazemixProcess, ReplacedFileKeepsItsAccessControlListAndExtendedAttributes) {
+    write_file(scratch.path("p.txt"), palette_text);
+    write_file(scratch.path("out.map"), old_output);
+    give_to_unprivileged_user(scratch.path("out.map"));
+    // Read for user 1, none for the group, which the permission bits alone would give.
+    set_acl({"-m", "u:1:r,g::-", scratch.path("out.map")});
+    ASSERT_EQ(setxattr(scratch.path("out.map").c_str(), "user.origin", "game", 4, 0), 0);
+    std::filesystem::create_directory(scratch.path("shared"));
+    write_file(scratch.path("shared/out.map"), old_output);
+    give_to_unprivileged_user(scratch.path("shared/out.map"));
+    set_acl({"-d", "-m", "u:1:rw", scratch.path("shared")});
+    chmod(scratch.path("shared").c_str(), 0777);
+    for (const char* output : {"out.map", "shared/out.map"}) {
+        SCOPED_TRACE(output);
+        const std::string acl = acl_of(scratch.path(output));
+        const std::string origin = attribute_of(scratch.path(output), "user.origin");
+        const ChildEnd o = run({"p.txt", output}, {}, {.unprivileged = true});
+        EXPECT_EQ(o.status, 255);
+        EXPECT_EQ(o.errors, "");
+        EXPECT_TRUE(file_contents(scratch.path(output)) == example_table());
+        EXPECT_EQ(acl_of(scratch.path(output)), acl);
+        EXPECT_EQ(attribute_of(scratch.path(output), "user.origin"), origin);
+    }
+}
+
+// An attribute that cannot be kept (one of the security namespace, which only a
+// privileged process sets) leaves the new file to its owner alone, the others kept, and
+// one line says so.
+TEST_F(GlazemixProcess, AnAttributeThatCannotBeKeptLeavesTheFileToItsOwner) {
+    if (!running_as_root())
+        GTEST_SKIP() << "only root gives a file an attribute that its owner cannot set";
+    write_file(scratch.path("p.txt"), palette_text);
+    write_file(scratch.path("out.map"), old_output);
+    give_to_unprivileged_user(scratch.path("out.map"));
+    chmod(scratch.path("out.map").c_str(), 0664);
+    ASSERT_EQ(setxattr(scratch.path("out.map").c_str(), "security.glazemix-test", "x", 1, 0), 0);
+    ASSERT_EQ(setxattr(scratch.path("out.map").c_str(), "user.origin", "game", 4, 0), 0);
+    const ChildEnd o = run({"p.txt", "out.map"}, {}, {.unprivileged = true});
+    EXPECT_EQ(o.status, 255);
+    EXPECT_EQ(o.errors, "glazemix: out.map: its extended attribute security.glazemix-test could not be kept "
+                        "(Operation not permitted); the new file is its owner's alone.\n");
+    EXPECT_EQ(permission_bits(scratch.path("out.map")), 0600u);
+    EXPECT_EQ(attribute_of(scratch.path("out.map"), "security.glazemix-test"), "(none)");
+    EXPECT_EQ(attribute_of(scratch.path("out.map"), "user.origin"), "game");
+}
+
+// Whether process `pid` waits for a lock that another holds (/proc/locks marks the
+// waiters with "->").
+bool waits_for_a_lock(pid_t pid) {
+    std::ifstream locks("/proc/locks");
+    const std::string own = " " + std::to_string(pid) + " ";
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("->") != std::string::npos && line.find(own) != std::string::npos)
+            return true;
+    return false;
+}
+
+// A run that writes an output where it is waits while another writes it: nothing of its
+// table reaches the file until the other is done.
+TEST_F(GlazemixProcess, RunWritingInPlaceWaitsForAnotherWritingTheFile) {
+    write_file(scratch.path("p.txt"), palette_text);
+    put_in_a_closed_directory(scratch, "out.map", old_output);
+    const int other = open(scratch.path("closed/out.map").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+    Child child = start({"p.txt", "closed/out.map"}, {}, {.unprivileged = true});
+    bool waited = false;
+    for (int wait = 0; wait < 2000 && !(waited = waits_for_a_lock(child.pid)); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(waited) << "the run did not wait for the lock";
+    EXPECT_EQ(file_contents(scratch.path("closed/out.map")), old_output);
+    close(other);
+    EXPECT_EQ(finish_child(child).status, 255);
+    EXPECT_TRUE(file_contents(scratch.path("closed/out.map")) == example_table());
 }
 
 // A signal that ends the run while the new file is being written: the run ends by that

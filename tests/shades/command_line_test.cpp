@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <ostream>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "shades_test_support.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -139,6 +142,31 @@ TEST_F(CommandLineTest, AFailedWriteLeavesTheOldOutput) {
     EXPECT_EQ(run.err, "shademaps: " + path("out.map") + ": couldn't write: File too large.\n");
     EXPECT_EQ(file_contents(path("out.map")), "keep me");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.directory), {}), 2) << "the palette and the output";
+}
+
+// An output in a directory that takes no new file is written where it is; a write that
+// fails there cuts it where the write stopped, and says that it is now incomplete. Run
+// without privileges, as root may make a file anywhere.
+TEST_F(CommandLineTest, AFailedWriteInPlaceLeavesTheOutputCutAndSaysSo) {
+    write_palette(asymmetric_colors);
+    ASSERT_EQ(run_program(SHADEMAPS_PROGRAM, scratch.directory, {"pal.txt", "whole.map"}).status, 0);
+    std::filesystem::create_directory(path("closed"));
+    write_file(path("closed/out.map"), std::string(100000, 'x'));
+    const bool as_root = geteuid() == 0;
+    if (as_root) {
+        ASSERT_EQ(chown(path("closed/out.map").c_str(), unprivileged_user, unprivileged_user), 0);
+        chmod(scratch.directory.c_str(), 0755);
+    }
+    chmod(path("closed").c_str(), 0555);
+    ChildLaunch launch;
+    launch.arguments = {SHADEMAPS_PROGRAM, "pal.txt", "closed/out.map"};
+    launch.directory = scratch.directory;
+    launch.file_size_limit = 256;
+    launch.unprivileged = as_root;
+    const ChildEnd run = run_child(launch);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "shademaps: closed/out.map: couldn't write: File too large; closed/out.map is now incomplete.\n");
+    EXPECT_EQ(file_contents(path("closed/out.map")), file_contents(path("whole.map")).substr(0, 256));
 }
 
 // The palette is never the output, whatever the names: it is refused before anything is
