@@ -154,9 +154,8 @@ static int make_written_file(const struct stat* old, int old_file, int* written)
     install_signal_cleanup();
     // Blocked while it is made, so that no signal comes between the file and the flag
     // that has it removed.
-    sigset_t all, previous;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &previous);
+    HeldSignals previous;
+    hold_all_signals(&previous);
     *written = -1;
     // The process's own number keeps two runs apart; a number after it steps over a
     // file left by an earlier process of the same number.
@@ -171,7 +170,7 @@ static int make_written_file(const struct stat* old, int old_file, int* written)
             break;
     }
     const int error = errno;
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    release_signals(&previous);
     errno = error;
     if (*written < 0)
         return 0;

@@ -150,3 +150,14 @@ void end_by_signal(int number) {
     syscall(SYS_tgkill, getpid(), gettid(), number);
     _exit(128 + number);  // the status a shell shows for the signal, should it not end the process
 }
+
+void hold_all_signals(HeldSignals* previous) {
+    HeldSignals all{};
+    for (unsigned long& word : all.kernel_mask)
+        word = ~0ul;
+    syscall(SYS_rt_sigprocmask, SIG_BLOCK, all.kernel_mask, previous->kernel_mask, kernel_signal_set_bytes);
+}
+
+void release_signals(const HeldSignals* previous) {
+    syscall(SYS_rt_sigprocmask, SIG_SETMASK, previous->kernel_mask, nullptr, kernel_signal_set_bytes);
+}

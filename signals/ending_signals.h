@@ -16,6 +16,8 @@
 // after the cleanups, instead of the default action.
 #pragma once
 
+#include <signal.h>
+
 // Something the handler does before the process ends: async-signal-safe, and harmless when
 // done twice.
 using EndingCleanup = void (*)();
@@ -30,3 +32,14 @@ void run_ending_cleanups();
 // Ends the process by signal `number` as its default action ends it: the action reset,
 // the signal unblocked and raised. Async-signal-safe.
 [[noreturn]] void end_by_signal(int number);
+
+// The signal mask as the kernel holds it, the signals the C library keeps among them.
+struct HeldSignals {
+    unsigned long kernel_mask[(_NSIG - 1) / (8 * sizeof(unsigned long))];
+};
+
+// Holds every signal off, those the C library keeps too, until release_signals puts the
+// mask it was given back: for a step that no signal may come between (a file made and
+// noted for removal). Async-signal-safe.
+void hold_all_signals(HeldSignals* previous);
+void release_signals(const HeldSignals* previous);

@@ -27,3 +27,7 @@ void run_ending_cleanups() {
 }
 
 void end_by_signal(int number) { _exit(128 + number); }
+
+// No signal comes to hold off.
+void hold_all_signals(HeldSignals*) {}
+void release_signals(const HeldSignals*) {}
