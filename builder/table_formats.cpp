@@ -49,5 +49,5 @@ bool write_c_table(const BlendTable* table, const Palette* palette, const char* 
     const CHeader header = {"glazemix", array_name, summary.c_str(), palette_name, options,
                             "Entry [r][c] is the palette index nearest to the blend of colours r and c.",
                             bytes, n, n, &colours[0][0], n};
-    return write_c_header(stream, &header) != 0;
+    return write_c_header(stream, &header);
 }

@@ -46,7 +46,7 @@ static void append_array(std::string* text, const std::string& name, const std::
     *text += "};\n";
 }
 
-int write_c_header(std::FILE* stream, const CHeader* header) {
+bool write_c_header(std::FILE* stream, const CHeader* header) {
     // The program's name first: no form the C library keeps, and two headers of the
     // same arrays' name from different programs stay apart.
     std::string guard = std::string(header->program) + "_" + header->name + "_H";
@@ -65,5 +65,5 @@ int write_c_header(std::FILE* stream, const CHeader* header) {
     text += "\n";
     append_array(&text, palette_name, header->palette, header->colours, 3);
     text += "\n#endif\n";
-    return std::fwrite(text.data(), 1, text.size(), stream) == text.size() ? -1 : 0;
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
 }

@@ -37,5 +37,5 @@ struct CHeader {
     int colours;
 };
 
-// Writes the header. -1 when written, 0 when a write failed (errno tells why).
-int write_c_header(std::FILE* stream, const CHeader* header);
+// Writes the header: true when written, false when a write failed (errno tells why).
+bool write_c_header(std::FILE* stream, const CHeader* header);

@@ -86,5 +86,5 @@ bool write_c_shade_maps(std::FILE* stream, const ShadeTables* tables, const Pale
                                 " colours are followed by black.";
     const CHeader header = {"shademaps", array_name, summary.c_str(), palette_name, options, meaning.c_str(),
                             &tables->fades[0][0], levels, palette_entries, &colours[0][0], palette_entries};
-    return write_c_header(stream, &header) != 0;
+    return write_c_header(stream, &header);
 }
