@@ -192,12 +192,15 @@ static bool options_fit_palette(std::int16_t n, const BuilderOptions* options) {
             boom_table_step(&boom, i, &step);
         else
             search_table_step(&search, i, &step);
+        // Taken out once: the plots' port writes would have them loaded again each time.
+        const std::uint8_t* below = step.below;
+        const std::uint8_t* above = step.above;
         for (std::int16_t j = 0; j < i; ++j) {
-            table.rows[i][j] = step.below[j];
-            table.rows[j][i] = step.above[j];
+            table.rows[i][j] = below[j];
+            table.rows[j][i] = above[j];
             const auto x = static_cast<std::int16_t>(j + table_margin);
-            plot_visible(x, y, step.below[j]);
-            plot_visible(y, x, step.above[j]);
+            plot_visible(x, y, below[j]);
+            plot_visible(y, x, above[j]);
         }
         if (diagonal_searched) {
             table.rows[i][i] = step.diagonal;

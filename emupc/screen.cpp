@@ -54,7 +54,9 @@ struct PictureSources {
 static constinit PictureSources refreshed_sources{};  // at the last refresh
 static constinit bool have_refreshed_sources = false;
 
-static bool sources_as_refreshed() {
+// Both kept out of line: the builder's table build has every call it makes inlined
+// (flattened), and these copies, which only a window needs, would crowd its loop.
+[[gnu::noinline]] static bool sources_as_refreshed() {
     const PictureSources& s = refreshed_sources;
     return have_refreshed_sources && std::memcmp(&s.planes, &adapter.planes, sizeof s.planes) == 0 &&
            std::memcmp(&s.crtc, &adapter.crtc, sizeof s.crtc) == 0 &&
@@ -63,7 +65,7 @@ static bool sources_as_refreshed() {
            std::memcmp(&s.dac, &adapter.dac, sizeof s.dac) == 0;
 }
 
-static void keep_refreshed_sources() {
+[[gnu::noinline]] static void keep_refreshed_sources() {
     PictureSources& s = refreshed_sources;
     std::memcpy(&s.planes, &adapter.planes, sizeof s.planes);
     std::memcpy(&s.crtc, &adapter.crtc, sizeof s.crtc);
