@@ -101,6 +101,18 @@ double ciede2000_bound(double lightness_bound, double a_gap, double b_gap, doubl
     return lightness_bound + kept * (a_gap * a_gap + b_gap * b_gap) / (weight_c * weight_c);
 }
 
+double ciede2000_squared_bound(LabColour first, LabColour second) {
+    const double mean_chroma_ab = (std::sqrt(first.a * first.a + first.b * first.b) +
+                                   std::sqrt(second.a * second.a + second.b * second.b)) / 2.0;
+    const double stretch = 1.0 + 0.5 * (1.0 - chroma_weight(mean_chroma_ab));
+    const double a1 = stretch * first.a, a2 = stretch * second.a;
+    const double mean_c = (std::sqrt(a1 * a1 + first.b * first.b) + std::sqrt(a2 * a2 + second.b * second.b)) / 2.0;
+    const double weight_c = 1.0 + 0.045 * mean_c;
+    const double kept = 1.0 - 0.86602540378443865 * chroma_weight(mean_c);
+    const double da = a2 - a1, db = second.b - first.b;
+    return ciede2000_lightness_bound(first.l, second.l) + kept * (da * da + db * db) / (weight_c * weight_c);
+}
+
 double ciede2000(LabColour first, LabColour second) {
     return std::sqrt(ciede2000_squared(first, second));
 }

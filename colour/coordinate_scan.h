@@ -84,10 +84,9 @@ constexpr double ciede2000_bound_margin = 1.0 - 1e-9;
         }
         // CIEDE2000 only where its bound lets a point be as near as the best.
         for (int place = first; place < first + coordinate_block; ++place) {
-            const double bound = ciede2000_bound(ciede2000_lightness_bound(colour[0], s->first[place]),
-                                                 s->second[place] - colour[1], s->third[place] - colour[2],
-                                                 chroma + s->chroma[place]) *
-                                 ciede2000_bound_margin;
+            const double bound =
+                ciede2000_squared_bound({colour[0], colour[1], colour[2]}, {s->first[place], s->second[place], s->third[place]}) *
+                ciede2000_bound_margin;
             if (!(bound > best.distance))
                 take_if_nearer(&best, coordinate_distance(s, place, colour), s->index[place]);
         }
