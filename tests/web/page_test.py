@@ -208,6 +208,17 @@ def canvas_checksum():
         """)
 
 
+def canvas_shows_something():
+    return driver.execute_script(
+        """
+        const canvas = document.getElementById('screen');
+        const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        for (let i = 0; i < pixels.length; i += 4)
+            if (pixels[i] || pixels[i + 1] || pixels[i + 2]) return true;
+        return false;
+        """)
+
+
 def canvas_difference(png_path):
     """How many pixels of the canvas differ from the picture in the PNG file (the browser
     decodes it), or why they cannot be compared."""
@@ -338,10 +349,11 @@ class Screen(unittest.TestCase):
                 set_controls("mapview", controls)
                 choose_palette(map_file)
                 driver.execute_script("delete document.body.dataset.lastStatus;"
-                                      "document.getElementById('screen').width = 1;"
+                                      "document.getElementById('screen').getContext('2d').clearRect(0, 0, 1000, 1000);"
                                       "document.getElementById('build').click();")
-                WebDriverWait(driver, WAIT_SECONDS).until(
-                    lambda d: d.execute_script("return document.getElementById('screen').width === 320"))
+                # A key before the first frame would end mapview with nothing drawn, as on
+                # the machine: the first frame is whole once anything shows.
+                WebDriverWait(driver, WAIT_SECONDS).until(lambda d: canvas_shows_something())
                 for key in keys:
                     before = canvas_checksum()
                     driver.find_element(By.TAG_NAME, "body").send_keys(key)
