@@ -38,20 +38,20 @@ static bool is_among(const char* name, const char* names, ssize_t length) {
     return false;
 }
 
-// Gives `written` the extended attribute `name` of `old`: -1, or 0 with errno.
-static int copy_attribute(int old, int written, const char* name) {
+// Gives `written` the extended attribute `name` of `old`: true, or false with errno.
+static bool copy_attribute(int old, int written, const char* name) {
     const ssize_t size = fgetxattr(old, name, nullptr, 0);
     if (size < 0)
-        return 0;
+        return false;
     void* value = std::malloc(size > 0 ? static_cast<std::size_t>(size) : 1);
     if (value == nullptr)
-        return 0;
+        return false;
     const ssize_t got = fgetxattr(old, name, value, static_cast<std::size_t>(size));
     const bool copied = got >= 0 && fsetxattr(written, name, value, static_cast<std::size_t>(got), 0) == 0;
     const int error = errno;
     std::free(value);
     errno = error;
-    return copied ? -1 : 0;
+    return copied;
 }
 
 bool copy_extended_attributes(int old, int written, char* why, std::size_t room) {

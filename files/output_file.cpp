@@ -63,34 +63,34 @@ static void install_signal_cleanup() {
 }
 
 // Follows the symbolic links that `name` may be into `target`: to a name that is no
-// link, or to one that does not exist yet (where a link leads nowhere). 0 with errno
+// link, or to one that does not exist yet (where a link leads nowhere). False with errno
 // when the links go round or their names grow too long.
-static int follow_links(const char* name, char* target) {
+static bool follow_links(const char* name, char* target) {
     if (std::strlen(name) >= PATH_MAX) {
         errno = ENAMETOOLONG;
-        return 0;
+        return false;
     }
     std::strcpy(target, name);
     for (int followed = 0; followed < most_links_followed; ++followed) {
         struct stat found {};
         if (lstat(target, &found) != 0 || !S_ISLNK(found.st_mode))
-            return -1;
+            return true;
         char link[PATH_MAX];
         const ssize_t length = readlink(target, link, sizeof link);
         if (length < 0)
-            return 0;
+            return false;
         // A relative link is relative to the directory that holds it.
         const char* last_slash = std::strrchr(target, '/');
         const std::size_t directory_length = link[0] == '/' || last_slash == nullptr ? 0 : static_cast<std::size_t>(last_slash - target + 1);
         if (directory_length + static_cast<std::size_t>(length) >= PATH_MAX) {
             errno = ENAMETOOLONG;
-            return 0;
+            return false;
         }
         std::memcpy(target + directory_length, link, static_cast<std::size_t>(length));
         target[directory_length + static_cast<std::size_t>(length)] = '\0';
     }
     errno = ELOOP;
-    return 0;
+    return false;
 }
 
 static void remove_written_file() {
@@ -107,9 +107,9 @@ static std::size_t longest_name_in(const char* directory) {
 // Puts in written_name the name of attempt `attempt` at the new file: replaced_name with
 // ".<process>.tmp" after it (".<process>-<attempt>.tmp" after the first). Where that is
 // longer than its directory takes, the output's own name is cut short before the ending,
-// at a character's start, so that no name is too long for the new file beside it. 0 with
-// errno when not even the ending fits.
-static int name_written_file(long process, int attempt) {
+// at a character's start, so that no name is too long for the new file beside it. False
+// with errno when not even the ending fits.
+static bool name_written_file(long process, int attempt) {
     char ending[48];
     if (attempt == 0)
         std::snprintf(ending, sizeof ending, ".%ld.tmp", process);
@@ -130,7 +130,7 @@ static int name_written_file(long process, int attempt) {
         room = PATH_MAX - 1 - directory_length;
     if (room < ending_length) {
         errno = ENAMETOOLONG;
-        return 0;
+        return false;
     }
     std::size_t kept = std::strlen(own_name);
     if (kept > room - ending_length) {
@@ -140,17 +140,17 @@ static int name_written_file(long process, int attempt) {
     }
     std::memcpy(written_name, replaced_name, directory_length + kept);
     std::strcpy(written_name + directory_length + kept, ending);
-    return -1;
+    return true;
 }
 
 // Makes the new file beside replaced_name, with the owner, group, permission bits and
 // extended attributes of the file it replaces (`old`, open as `old_file`; nullptr and -1
 // for a new output) or, for a new one, those a new file gets. An extended attribute that
 // cannot be kept leaves the new file to its owner alone, so that it is never open to
-// anyone the old one was closed to, and output_notice says so. -1 with its descriptor in
-// *written; 0 when it cannot be made or cannot be given the old file's owner, group and
-// bits.
-static int make_written_file(const struct stat* old, int old_file, int* written) {
+// anyone the old one was closed to, and output_notice says so. True with its descriptor
+// in *written; false when it cannot be made or cannot be given the old file's owner,
+// group and bits.
+static bool make_written_file(const struct stat* old, int old_file, int* written) {
     install_signal_cleanup();
     // Blocked while it is made, so that no signal comes between the file and the flag
     // that has it removed.
@@ -173,22 +173,22 @@ static int make_written_file(const struct stat* old, int old_file, int* written)
     release_signals(&previous);
     errno = error;
     if (*written < 0)
-        return 0;
+        return false;
     if (old == nullptr)
-        return -1;
+        return true;
     // Owner and group first, as a change of them clears the set-ID bits. Another owner
     // takes root; a group, membership of it.
     if (fchown(*written, old->st_uid, old->st_gid) != 0 || fchmod(*written, old->st_mode & 07777) != 0) {
         close(*written);
         remove_written_file();
-        return 0;
+        return false;
     }
     if (!copy_extended_attributes(old_file, *written, output_notice, sizeof output_notice)) {
         fchmod(*written, old->st_mode & S_IRWXU);
         std::strncat(output_notice, "; the new file is its owner's alone",
                      sizeof output_notice - std::strlen(output_notice) - 1);
     }
-    return -1;
+    return true;
 }
 
 // A stream for `descriptor`, written the given way; nullptr when none can be had.
@@ -280,7 +280,7 @@ std::FILE* open_output_file(const char* name) {
 // ends. Runs that write one file so take turns, each writing the whole of its text. A
 // write that fails cuts the file where it stopped: output_incomplete then tells that the
 // file holds the start of the new text, unless not a byte of it was written.
-static int write_in_place(std::FILE* stream) {
+static bool write_in_place(std::FILE* stream) {
     const bool gathered = std::fclose(stream) == 0;
     int error = errno;
     const int file = in_place_file;
@@ -320,7 +320,7 @@ static int write_in_place(std::FILE* stream) {
     in_place_text = nullptr;
     if (!written)
         errno = error;
-    return written ? -1 : 0;
+    return written;
 }
 
 // The open output, handed over to be finished: none is open after it.
@@ -332,13 +332,13 @@ static OutputWay take_output(std::FILE** stream) {
     return way;
 }
 
-int commit_output_file() {
+bool commit_output_file() {
     std::FILE* stream = nullptr;
     switch (take_output(&stream)) {
     case OutputWay::none:
-        return -1;
+        return true;
     case OutputWay::direct:
-        return std::fclose(stream) == 0 ? -1 : 0;
+        return std::fclose(stream) == 0;
     case OutputWay::in_place:
         return write_in_place(stream);
     case OutputWay::replacing:
@@ -354,14 +354,14 @@ int commit_output_file() {
     }
     if (written && rename(written_name, replaced_name) == 0) {
         written_file_there = 0;
-        return -1;
+        return true;
     }
     if (written)
         error = errno;
     remove_written_file();
     output_notice[0] = '\0';
     errno = error;
-    return 0;
+    return false;
 }
 
 void discard_output_file() {
@@ -405,10 +405,10 @@ void tell_output_outcome(const char* program, const char* name, bool written, in
         std::fprintf(stderr, "%s: %s: %s.\n", program, name, output_notice);
 }
 
-int names_file_of_stream(const char* name, std::FILE* stream) {
+bool names_file_of_stream(const char* name, std::FILE* stream) {
     struct stat read_file {};
     struct stat named {};
     if (fstat(fileno(stream), &read_file) != 0 || !S_ISREG(read_file.st_mode) || stat(name, &named) != 0)
-        return 0;
-    return read_file.st_dev == named.st_dev && read_file.st_ino == named.st_ino ? -1 : 0;
+        return false;
+    return read_file.st_dev == named.st_dev && read_file.st_ino == named.st_ino;
 }

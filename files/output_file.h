@@ -36,10 +36,10 @@
 // may not write, a directory that takes no new file.
 std::FILE* open_output_file(const char* name);
 
-// Flushes and closes the open output and puts what was written in its place. -1 when
-// done; 0 when a write, the flush, the close or the rename failed, errno telling why (a
-// write that failed earlier shows here too); the output then stays as it was.
-int commit_output_file();
+// Flushes and closes the open output and puts what was written in its place. True when
+// done; false when a write, the flush, the close or the rename failed, errno telling why
+// (a write that failed earlier shows here too); the output then stays as it was.
+bool commit_output_file();
 
 // Closes the open output and removes what was written, leaving the output as it was.
 void discard_output_file();
@@ -59,9 +59,9 @@ const char* output_file_notice();
 // incomplete" where that is so; else the notice of the new file, if any.
 void tell_output_outcome(const char* program, const char* name, bool written, int error);
 
-// -1 when `name` names the regular file that `stream` reads (the same file through
-// another name, a symbolic or a hard link), else 0.
-int names_file_of_stream(const char* name, std::FILE* stream);
+// True when `name` names the regular file that `stream` reads (the same file through
+// another name, a symbolic or a hard link).
+bool names_file_of_stream(const char* name, std::FILE* stream);
 
 // True when `name` names the file, pipe or terminal that `descriptor` is open on: for
 // standard output, /dev/stdout, /proc/self/fd/1, or the file it was sent to by its name.

@@ -51,18 +51,19 @@ bool has_handler(const struct sigaction& action) {
 
 void on_ending_signal(int number, siginfo_t* info, void* context);
 
-// -1 when the handler is installed for `number`; 0 when the signal is ignored and stays so.
-int install_for(int number) {
+// True when the handler is installed for `number`; false when the signal is ignored and
+// stays so.
+bool install_for(int number) {
     struct sigaction earlier {};
     sigaction(number, nullptr, &earlier);
     if (!(earlier.sa_flags & SA_SIGINFO) && earlier.sa_handler == SIG_IGN)
-        return 0;
+        return false;
     earlier_actions[number] = earlier;
     struct sigaction own {};
     own.sa_sigaction = on_ending_signal;
     own.sa_flags = SA_SIGINFO | SA_RESTART;
     sigemptyset(&own.sa_mask);
-    return sigaction(number, &own, nullptr) == 0 ? -1 : 0;
+    return sigaction(number, &own, nullptr) == 0;
 }
 
 // The signals the C library keeps take the handler as the kernel holds it for `model`, one

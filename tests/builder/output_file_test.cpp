@@ -27,7 +27,7 @@ TEST(OutputFile, ARenameThatFailsKeepsTheOldOutputAndSaysWhy) {
     ASSERT_EQ(std::remove(scratch.path(written).c_str()), 0);
 
     errno = 0;
-    EXPECT_EQ(commit_output_file(), 0);
+    EXPECT_FALSE(commit_output_file());
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(file_contents(output), "the old table");
     EXPECT_EQ(scratch.names(), std::vector<std::string>{"out.map"});
