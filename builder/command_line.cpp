@@ -31,6 +31,7 @@ enum OptionCode : int {
     option_preset,
     option_lump,
     option_compare,
+    option_precision,
     option_count_end,
 };
 
@@ -57,6 +58,7 @@ static const option long_options[] = {
     {"preset", required_argument, nullptr, option_preset},
     {"lump", required_argument, nullptr, option_lump},
     {"compare", required_argument, nullptr, option_compare},
+    {"precision", required_argument, nullptr, option_precision},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -103,6 +105,7 @@ void show_help() {
                "  --lump=NAME        the lump of --format=wad, or of a WAD --compare reads\n"
                "  --compare=FILE     compare the table with FILE: a WAD, a palette data file,\n"
                "                     a text table or raw bytes\n"
+               PRECISION_OPTION_HELP
                PALETTE_OPTIONS_HELP
                "  --batch            for make and scripts: no key read, no window, nothing on\n"
                "                     standard output; status 0 once OUTPUT is written, else 1\n"
@@ -189,6 +192,12 @@ static bool take_option(const CommandLine* line, BuilderCommand* command) {
     case option_compare:
         command->options.compare_name = line->value;
         return true;
+    case option_precision:
+        if (!take_named_value(line, precision_values, &named))
+            return false;
+        command->palette.eight_bit = named == 8;
+        rules->nearest.eight_bit = named == 8;
+        return true;
     }
     return false;
 }
@@ -207,7 +216,18 @@ static bool check_options(BuilderCommand* command, bool ratio_given, const bool*
                      program_name);
         return false;
     }
+    if (rules->nearest.eight_bit)
+        for (const int code : {option_report, option_report_picture, option_free, option_suggest})
+            if (given[code - first_program_option]) {
+                std::fprintf(stderr, "%s: --%s: judges colours in DAC units, not with --precision=8.\n", program_name,
+                             long_options[code - first_program_option + 2].name);
+                return false;
+            }
     if (command->options.preset == TablePreset::boom) {
+        if (given[static_cast<int>(option_precision) - first_program_option] && !rules->nearest.eight_bit) {
+            std::fprintf(stderr, "%s: --precision: --preset=boom computes in 8 bits, as the engines do.\n", program_name);
+            return false;
+        }
         for (const int code : options_beside_preset)
             if (given[code - first_program_option]) {
                 std::fprintf(stderr, "%s: --%s: --preset=boom has the engines' own rule, which it would change.\n",

@@ -6,7 +6,8 @@
 
 #include "mapdata/map_types.h"
 
-// How the components a (row colour) and b (column colour), each 0-63, are combined.
+// How the components a (row colour) and b (column colour), each 0-63 (or 0-255 in 8
+// bits, where 255 stands for 63 below), are combined.
 enum BlendMode : std::int16_t {
     blend_mix,       // (ratio x a + (100 - ratio) x b) / 100, rounded down
     blend_add,       // a + b, at most 63
@@ -29,6 +30,9 @@ enum Metric : std::int16_t {
 struct NearestRules {
     Metric metric;
     bool excluded[palette_entries];
+    // The colours in 8 bits a component as a file gives them (--precision=8), not in DAC
+    // units: the metrics, blends and CIELAB on those values.
+    bool eight_bit = false;
 };
 
 struct BlendRules {
@@ -50,12 +54,25 @@ inline PaletteColor mix_of(PaletteColor a, PaletteColor b) {
             static_cast<std::uint8_t>((a.blue + b.blue) / 2)};
 }
 
+// The largest component of the rules' precision: 63, or 255 in 8 bits.
+inline int largest_component_of(const NearestRules* rules) {
+    return rules->eight_bit ? 255 : 63;
+}
+
 bool is_default_nearest(const NearestRules* rules);
 bool is_default_blend(const BlendRules* rules);
 // [r][c] = [c][r] for every palette: all but a ratio other than 50 and subtract.
 bool blend_is_symmetric(const BlendRules* rules);
 // Whether [r][r] is searched like every other cell; a mix keeps [r][r] = r.
 bool diagonal_is_searched(const BlendRules* rules);
+
+// The blend of components a (row colour) and b (column colour) under `rules`, at their
+// precision: the ideal colour a table cell's search looks for, component by component.
+std::uint8_t blended_component(const BlendRules* rules, int a, int b);
+inline PaletteColor blended_colour(const BlendRules* rules, PaletteColor a, PaletteColor b) {
+    return {blended_component(rules, a.red, b.red), blended_component(rules, a.green, b.green),
+            blended_component(rules, a.blue, b.blue)};
+}
 
 // table[a][b] = the blended component of a and b, for a and b 0-63.
 void fill_blend_components(const BlendRules* rules, std::uint8_t table[64][64]);

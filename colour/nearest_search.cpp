@@ -5,8 +5,9 @@
 // distance x 256 + index keys. The colour cube (color_cube.h) answers a whole blend
 // table by the l1 metric: it holds every colour's nearest entry, so each blend is one
 // lookup. The l1 kernels and the cube need every component in 0-63, as the palette
-// readers deliver them; anything else goes to the plain search. Under rules other than
-// the default ones components are clamped to 0-63 first, so every path applies.
+// readers deliver them; anything else (8-bit colours among it) goes to the plain search
+// or the point and coordinate kernels. Under rules other than the default ones components
+// are clamped to 0-63 first, so every path applies, unless the rules take 8 bits.
 #include "colour/nearest_search.h"
 
 #include <algorithm>
@@ -105,14 +106,15 @@ static bool by_coordinates(Metric metric) {
     return metric == metric_lab || metric == metric_oklab || metric == metric_ciede2000;
 }
 
-// A colour's coordinates as such a metric takes them: CIELAB, or Oklab.
-static void coordinates_of(Metric metric, PaletteColor colour, double* coordinates) {
-    if (metric == metric_oklab) {
-        const OklabColour oklab = oklab_colour(colour);
+// A colour's coordinates as such a metric takes them: CIELAB, or Oklab, of its DAC
+// values or, under rules that take 8 bits, of its 8-bit values.
+static void coordinates_of(const NearestRules* rules, PaletteColor colour, double* coordinates) {
+    if (rules->metric == metric_oklab) {
+        const OklabColour oklab = rules->eight_bit ? oklab_of_eight_bit(colour) : oklab_colour(colour);
         coordinates[0] = oklab.l, coordinates[1] = oklab.a, coordinates[2] = oklab.b;
         return;
     }
-    const LabColour lab = lab_colour(colour);
+    const LabColour lab = rules->eight_bit ? lab_of_eight_bit(colour) : lab_colour(colour);
     coordinates[0] = lab.l, coordinates[1] = lab.a, coordinates[2] = lab.b;
 }
 
@@ -148,6 +150,12 @@ static bool in_range(PaletteColor colour) {
 static PaletteColor clamped(PaletteColor colour) {
     return {std::min(colour.red, largest_component), std::min(colour.green, largest_component),
             std::min(colour.blue, largest_component)};
+}
+
+// A colour as the search takes it: under rules other than the default, its components
+// above 63 count as 63, unless the rules take 8 bits.
+static PaletteColor as_searched(const NearestSearch* search, PaletteColor colour) {
+    return search->default_rules || search->rules.nearest.eight_bit ? colour : clamped(colour);
 }
 
 // A colour's point (rgb), the coordinate in which the searched entries spread widest
@@ -231,7 +239,7 @@ static void prepare_points(NearestSearch* search) {
 static void prepare_coordinates(NearestSearch* search) {
     const Metric metric = search->rules.nearest.metric;
     for (int e = 0; e < search->planes.count; ++e)
-        coordinates_of(metric, search->palette.colors[e], search->entry_coordinates[e]);
+        coordinates_of(&search->rules.nearest, search->palette.colors[e], search->entry_coordinates[e]);
     SearchCoordinates& c = search->coordinates;
     c.ciede2000 = metric == metric_ciede2000;
     const int count = search->candidate_count;
@@ -287,8 +295,11 @@ static void prepare(NearestSearch* search, const Palette* palette, std::int16_t 
     search->palette = *palette;
     if (!search->default_rules) {
         for (PaletteColor& entry : search->palette.colors)
-            entry = clamped(entry);
-        fill_blend_components(rules, search->blend_components);
+            entry = as_searched(search, entry);
+        const int components = largest_component_of(&rules->nearest) + 1;
+        for (int a = 0; a < components; ++a)
+            for (int b = 0; b < components; ++b)
+                search->blend_components[a][b] = blended_component(rules, a, b);
     }
     search->widest_axis = 0;
     SearchPlanes& planes = search->planes;
@@ -303,9 +314,11 @@ static void prepare(NearestSearch* search, const Palette* palette, std::int16_t 
         planes.green[e] = searched ? entry.green : 0xFF;
         planes.blue[e] = searched ? entry.blue : 0xFF;
         planes.index[e] = static_cast<std::uint8_t>(e);
-        search->entries_in_range = search->entries_in_range && in_range(entry);
+        // In 8 bits no entry is in the range of the byte-plane kernels and the cube.
+        const bool in_kernel_range = in_range(entry) && !rules->nearest.eight_bit;
+        search->entries_in_range = search->entries_in_range && in_kernel_range;
         if (e < count)
-            search->count_in_range = search->count_in_range && in_range(entry);
+            search->count_in_range = search->count_in_range && in_kernel_range;
         if (searched)
             search->candidates[search->candidate_count++] = static_cast<std::uint8_t>(e);
     }
@@ -340,7 +353,7 @@ static int nearest_coordinates(const NearestSearch* search, const double* colour
 static int nearest_prepared(const NearestSearch* search, PaletteColor colour) {
     if (by_coordinates(search->rules.nearest.metric)) {
         double coordinates[3];
-        coordinates_of(search->rules.nearest.metric, colour, coordinates);
+        coordinates_of(&search->rules.nearest, colour, coordinates);
         return nearest_coordinates(search, coordinates);
     }
     if (search->rules.nearest.metric == metric_rgb)
@@ -360,7 +373,7 @@ void prepare_nearest_search(NearestSearch* search, const Palette* palette, std::
 }
 
 int nearest_of(NearestSearch* search, PaletteColor colour) {
-    return nearest_prepared(search, search->default_rules ? colour : clamped(colour));
+    return nearest_prepared(search, as_searched(search, colour));
 }
 
 void prepare_blend_search(NearestSearch* search, const Palette* palette, std::int16_t count, const BlendRules* rules) {
@@ -396,6 +409,12 @@ static PaletteColor blend_of(const NearestSearch* search, std::int16_t r, std::i
 // colours found before are looked up; the others are all converted to points first and
 // searched after, so that the conversions overlap rather than wait for each search.
 static void nearest_of_blends(NearestSearch* search, const PaletteColor* blends, int count, std::uint8_t* results) {
+    // Colours of 8 bits have no cell in the memory of colours found.
+    if (search->rules.nearest.eight_bit) {
+        for (int k = 0; k < count; ++k)
+            results[k] = static_cast<std::uint8_t>(nearest_prepared(search, blends[k]));
+        return;
+    }
     if (cube_ready(search)) {
         const std::uint8_t* cube = search->cube->cube;
         for (int k = 0; k < count; ++k)
@@ -427,7 +446,7 @@ static void nearest_of_blends(NearestSearch* search, const PaletteColor* blends,
             unknown_points[u] = point_of(search, blends[unknown[u]]);
     if (by_coordinates(metric))
         for (int u = 0; u < unknown_count; ++u)
-            coordinates_of(metric, blends[unknown[u]], unknown_coordinates[u]);
+            coordinates_of(&search->rules.nearest, blends[unknown[u]], unknown_coordinates[u]);
     for (int u = 0; u < unknown_count; ++u) {
         const int k = unknown[u];
         const int cell = cube_cell(blends[k]);

@@ -74,8 +74,9 @@ struct NearestSearch {
     // the candidates' sorted for the kernels.
     double entry_coordinates[palette_entries][3];
     SearchCoordinates coordinates;
-    // [a][b]: the blended component of a and b under rules other than the default.
-    std::uint8_t blend_components[64][64];
+    // [a][b]: the blended component of a and b under rules other than the default, for
+    // components of the rules' precision.
+    std::uint8_t blend_components[256][256];
 };
 
 // Index of the entry among the first `count` nearest to `colour` by the default rules,

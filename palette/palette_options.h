@@ -19,6 +19,13 @@ struct PaletteReadOptions {
 
 constexpr PaletteReadOptions default_palette_read_options{0, false, false};
 
+// The values of --precision: 6, the default, colours in DAC units as a VGA shows them;
+// 8, colours in 8 bits a component as the file gives them.
+inline constexpr NamedValue precision_values[] = {{"6", 6}, {"8", 8}};
+#define PRECISION_OPTION_HELP \
+    "  --precision=BITS   6 (the default): every colour in DAC units, as a VGA shows it;\n" \
+    "                     8: in 8 bits as the file gives it, every rule on 8-bit values\n"
+
 // The value of --palette, just read: a whole number from 0 to 32767 into
 // options->palette_number; else false after the option's message.
 bool take_palette_number(const CommandLine* line, PaletteReadOptions* options);

@@ -31,6 +31,7 @@ enum OptionCode : int {
     option_preset,
     option_lump,
     option_compare,
+    option_precision,
     option_count_end,
 };
 
@@ -53,6 +54,7 @@ static const option long_options[] = {
     {"preset", required_argument, nullptr, option_preset},
     {"lump", required_argument, nullptr, option_lump},
     {"compare", required_argument, nullptr, option_compare},
+    {"precision", required_argument, nullptr, option_precision},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -85,6 +87,7 @@ static const char help_text[] =
     "  --lump=NAME        the lump of --format=wad, or of a WAD --compare reads\n"
     "  --compare=FILE     compare the maps with FILE: a WAD, a palette data file, a\n"
     "                     shade map file or raw maps\n"
+    PRECISION_OPTION_HELP
     PALETTE_OPTIONS_HELP
     "  --help             show this text and exit\n"
     "  --version          show the version and exit\n"
@@ -171,6 +174,12 @@ static bool take_option(const CommandLine* line, ShadeSettings* settings) {
     case option_compare:
         settings->compare_name = line->value;
         return true;
+    case option_precision:
+        if (!take_named_value(line, precision_values, &named))
+            return false;
+        settings->palette_options.eight_bit = named == 8;
+        settings->nearest.eight_bit = named == 8;
+        return true;
     }
     return false;
 }
@@ -186,8 +195,20 @@ static bool check_options(ShadeSettings* settings, const bool* given) {
                      program_name);
         return false;
     }
+    if (settings->nearest.eight_bit)
+        for (const int code : {option_report, option_report_picture})
+            if (given[code - first_program_option]) {
+                std::fprintf(stderr, "%s: --%s: judges colours in DAC units, not with --precision=8.\n", program_name,
+                             long_options[code - first_program_option + 2].name);
+                return false;
+            }
     if (settings->preset != ShadePreset::doom)
         return true;
+    if (given[static_cast<int>(option_precision) - first_program_option] && !settings->nearest.eight_bit) {
+        std::fprintf(stderr, "%s: --precision: --preset=doom computes in 8 bits, as the data build does.\n",
+                     program_name);
+        return false;
+    }
     for (const int code : options_beside_preset)
         if (given[code - first_program_option]) {
             std::fprintf(stderr, "%s: --%s: --preset=doom makes the 34 maps of a COLORMAP by its own rule.\n",

@@ -111,13 +111,15 @@ constexpr double farthest_reachable_target = 10.0;
 static void tell_unreachable_target(const ShadeSettings* settings, const Palette* palette, std::int16_t count) {
     if (settings->target_given == nullptr)
         return;
-    const LabColour target = lab_colour(settings->target);
+    const bool eight_bit = settings->nearest.eight_bit;
+    const LabColour target = eight_bit ? lab_of_eight_bit(settings->target_in_8_bits) : lab_colour(settings->target);
     int nearest = -1;
     double distance = 0;
     for (int i = 0; i < count; ++i) {
         if (settings->nearest.excluded[i])
             continue;
-        const double difference = ciede2000(target, lab_colour(palette->colors[i]));
+        const double difference =
+            ciede2000(target, eight_bit ? lab_of_eight_bit(palette->colors[i]) : lab_colour(palette->colors[i]));
         if (nearest < 0 || difference < distance) {
             nearest = i;
             distance = difference;
@@ -127,12 +129,15 @@ static void tell_unreachable_target(const ShadeSettings* settings, const Palette
     distance = std::round(distance * 10) / 10;
     if (nearest < 0 || distance <= farthest_reachable_target)
         return;
-    const PaletteColor c = palette->colors[nearest];
+    const PaletteColor entry = palette->colors[nearest];
+    const PaletteColor c = eight_bit ? entry
+                                     : PaletteColor{static_cast<std::uint8_t>(eight_bit_component(entry.red)),
+                                                    static_cast<std::uint8_t>(eight_bit_component(entry.green)),
+                                                    static_cast<std::uint8_t>(eight_bit_component(entry.blue))};
     std::fprintf(stderr,
                  "shademaps: --to: %s is farther than CIEDE2000 %g from every colour the maps may choose; the nearest "
                  "is colour %d, #%02x%02x%02x, at %.1f.\n",
-                 settings->target_given, farthest_reachable_target, nearest, eight_bit_component(c.red),
-                 eight_bit_component(c.green), eight_bit_component(c.blue), distance);
+                 settings->target_given, farthest_reachable_target, nearest, c.red, c.green, c.blue, distance);
 }
 
 // The report and picture asked for, of the maps just made.
@@ -193,10 +198,15 @@ int shademaps_main(int argc, char** argv) {
         make_doom_colormap(&search, &palette, settings.target_in_8_bits, tables.fades);
     } else {
         tell_unreachable_target(&settings, &palette, count);
-        make_fade_maps(&tables, &palette, count, settings.target, settings.levels, &settings.nearest);
+        const PaletteColor target = settings.nearest.eight_bit ? settings.target_in_8_bits : settings.target;
+        make_fade_maps(&tables, &palette, count, target, settings.levels, &settings.nearest);
     }
-    if (settings.format == ShadeFormat::palette_data)
-        make_blend_table(&tables, &dac_palette, count);
+    if (settings.format == ShadeFormat::palette_data) {
+        // glazemix's default table at the precision in use.
+        BlendRules rules = default_blend_rules;
+        rules.nearest.eight_bit = settings.nearest.eight_bit;
+        make_blend_table(&tables, rules.nearest.eight_bit ? &eight_bit_palette : &dac_palette, count, &rules);
+    }
     if (!write_output(&settings, &tables, &dac_palette, count) || !write_judging(&settings, &tables, &dac_palette, count))
         return 1;
     if (settings.compare_name == nullptr)

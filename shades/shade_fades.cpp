@@ -22,9 +22,9 @@ void make_fade_maps(ShadeTables* tables, const Palette* palette, std::int16_t co
                 static_cast<std::uint8_t>(nearest_of(&search, faded_color(palette->colors[i], target, k, levels)));
 }
 
-void make_blend_table(ShadeTables* tables, const Palette* palette, std::int16_t count) {
+void make_blend_table(ShadeTables* tables, const Palette* palette, std::int16_t count, const BlendRules* rules) {
     NearestSearch search;
-    prepare_blend_search(&search, palette, count);
+    prepare_blend_search(&search, palette, count, rules);
     TableStep step;
     for (std::int16_t r = 0; r < palette_entries; ++r) {
         search_table_step(&search, r, &step);

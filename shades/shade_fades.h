@@ -31,4 +31,5 @@ void make_fade_maps(ShadeTables* tables, const Palette* palette, std::int16_t co
 // r, and every pair the nearest of those colours to the mix of the two, each component
 // their sum halved, rounded down. Pairs with an index from `count` on mix the black the
 // palette holds there, and get the nearest of the same colours.
-void make_blend_table(ShadeTables* tables, const Palette* palette, std::int16_t count);
+void make_blend_table(ShadeTables* tables, const Palette* palette, std::int16_t count,
+                      const BlendRules* rules = &default_blend_rules);

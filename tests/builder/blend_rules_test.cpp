@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "colour/colour_difference.h"
 #include "colour/colour_options.h"
 #include "colour/colour_space.h"
 #include "colour/metric_distance.h"
@@ -25,19 +26,22 @@ double eight_bit(int v) {
     return ((v << 2) | (v >> 4)) / 255.0;
 }
 
+// In 6 bits, or in 8 with rules.nearest.eight_bit, whose components go to 255.
 int reference_component(const BlendRules& rules, int a, int b) {
+    const bool in_8_bits = rules.nearest.eight_bit;
+    const int top = in_8_bits ? 255 : 63;
+    const auto light = [in_8_bits](int v) { return reference_srgb_decode(in_8_bits ? v / 255.0 : eight_bit(v)); };
     switch (rules.mode) {
     case blend_mix:
         if (rules.linear) {
-            const double mixed =
-                (rules.ratio * reference_srgb_decode(eight_bit(a)) + (100 - rules.ratio) * reference_srgb_decode(eight_bit(b))) / 100;
-            return static_cast<int>(std::lround(63 * reference_srgb_encode(mixed)));
+            const double mixed = (rules.ratio * light(a) + (100 - rules.ratio) * light(b)) / 100;
+            return static_cast<int>(std::lround(top * reference_srgb_encode(mixed)));
         }
         return (rules.ratio * a + (100 - rules.ratio) * b) / 100;
-    case blend_add: return std::min(a + b, 63);
+    case blend_add: return std::min(a + b, top);
     case blend_subtract: return std::max(a - b, 0);
-    case blend_multiply: return a * b / 63;
-    case blend_screen: return 63 - (63 - a) * (63 - b) / 63;
+    case blend_multiply: return a * b / top;
+    case blend_screen: return top - (top - a) * (top - b) / top;
     }
     return -1;
 }
@@ -45,13 +49,26 @@ int reference_component(const BlendRules& rules, int a, int b) {
 // l1 and rgb from their definitions; the metrics of real coordinates by the value that
 // names each one's distance for a single pair (colour/metric_distance.h), whose colour
 // spaces and colour difference are tested against their definitions on their own.
-double distance(Metric metric, PaletteColor colour, PaletteColor entry) {
+// In 8 bits, the same of the colour spaces of the 8-bit values.
+double distance(const NearestRules& rules, PaletteColor colour, PaletteColor entry) {
     const long dr = colour.red - entry.red, dg = colour.green - entry.green, db = colour.blue - entry.blue;
-    if (metric == metric_l1)
+    if (rules.metric == metric_l1)
         return static_cast<double>(std::labs(dr) + std::labs(dg) + std::labs(db));
-    if (metric == metric_rgb)
+    if (rules.metric == metric_rgb)
         return static_cast<double>(dr * dr + dg * dg + db * db);
-    return metric_distance(metric, colour, entry);
+    if (!rules.eight_bit)
+        return metric_distance(rules.metric, colour, entry);
+    if (rules.metric == metric_ciede2000)
+        return ciede2000_squared(lab_of_eight_bit(colour), lab_of_eight_bit(entry));
+    const auto point = [&rules](PaletteColor c) {
+        if (rules.metric == metric_oklab) {
+            const OklabColour oklab = oklab_of_eight_bit(c);
+            return MetricPoint{oklab.l, oklab.a, oklab.b};
+        }
+        const LabColour lab = lab_of_eight_bit(c);
+        return MetricPoint{lab.l, lab.a, lab.b};
+    };
+    return point_distance(false, point(entry), point(colour));
 }
 
 // Every entry in turn, skipping the excluded ones; the first strictly nearer wins.
@@ -61,7 +78,7 @@ int reference_nearest(const Palette& palette, int count, PaletteColor colour, co
     for (int e = 0; e < count; ++e) {
         if (rules.excluded[e])
             continue;
-        const double d = distance(rules.metric, colour, palette.colors[e]);
+        const double d = distance(rules, colour, palette.colors[e]);
         if (best < 0 || d < best) {
             best = d;
             result = e;
@@ -200,6 +217,26 @@ TEST_F(BlendRulesOnEveryPath, TablesMatchTheDefinition) {
     for (const NamedPalette& named : test_palettes())
         for (const NamedRules& rules : test_rules(named.count))
             expect_every_path_gives(named.palette, named.count, rules.rules, named.name + ", " + rules.name);
+}
+
+// --precision=8: the same rules on 8-bit components, colours and blends up to 255.
+TEST_F(BlendRulesOnEveryPath, EightBitTablesMatchTheDefinition) {
+    Palette lattice{};
+    for (int e = 0; e < 64; ++e) {
+        const int k = 63 - e;
+        lattice.colors[e] = {static_cast<std::uint8_t>(85 * (k % 4)), static_cast<std::uint8_t>(85 * (k / 4 % 4)),
+                             static_cast<std::uint8_t>(85 * (k / 16))};
+    }
+    Palette duplicates = random_palette(6, 255);
+    for (int e = 0; e < 256; ++e)
+        duplicates.colors[e] = duplicates.colors[(e * 37) % 7];
+    const NamedPalette palettes[] = {
+        {"random", random_palette(7, 255), 37}, {"tie lattice", lattice, 64}, {"duplicates", duplicates, 40}};
+    for (const NamedPalette& named : palettes)
+        for (NamedRules rules : test_rules(named.count)) {
+            rules.rules.nearest.eight_bit = true;
+            expect_every_path_gives(named.palette, named.count, rules.rules, named.name + " in 8 bits, " + rules.name);
+        }
 }
 
 TEST_F(BlendRulesOnEveryPath, WholePaletteTables) {

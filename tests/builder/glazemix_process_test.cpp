@@ -1155,3 +1155,33 @@ TEST_F(GlazemixProcess, CompareTellsWhatDiffers) {
         EXPECT_EQ(o.errors, c.errors);
     }
 }
+
+// --precision=8: colours a DAC shows alike (0 and 3) are two colours, mixed and measured
+// in 8 bits, and the PNG's palette holds them as the file gives them.
+TEST_F(GlazemixProcess, EightBitPrecisionTellsApartWhatTheDacShowsAlike) {
+    write_file(scratch.path("pal.txt"), "3\n0 0 0\n3 3 3\n255 255 255\n");
+    EXPECT_EQ(run({"pal.txt", "--format=raw", "six.raw"}).status, 255);
+    EXPECT_EQ(file_contents(scratch.path("six.raw")), std::string("\0\0\0\0\1\0\0\0\2", 9));
+    EXPECT_EQ(run({"--precision=8", "pal.txt", "--format=raw", "eight.raw"}).status, 255);
+    // (3 + 255) / 2 = 129 is as far from 3 as from 255: the lower index.
+    EXPECT_EQ(file_contents(scratch.path("eight.raw")), std::string("\0\0\1\0\1\1\1\1\2", 9));
+    EXPECT_EQ(run({"--precision", "8", "pal.txt", "--format=png", "eight.png"}).status, 255);
+    const RgbImage png = read_png(scratch.path("eight.png"));
+    ASSERT_EQ(png.rgb.size(), 27u);
+    EXPECT_EQ(png.rgb[3 * 4], 3);  // pixel (1, 1), entry [1][1], colour 1
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } refused[] = {
+        {{"--precision=7", "pal.txt", "out.raw"}, "glazemix: --precision: '7' is not 6 or 8.\n"},
+        {{"--precision=6", "--preset=boom", "pal.txt", "out.raw"},
+         "glazemix: --precision: --preset=boom computes in 8 bits, as the engines do.\n"},
+        {{"--precision=8", "--report=r.txt", "pal.txt", "out.raw"},
+         "glazemix: --report: judges colours in DAC units, not with --precision=8.\n"},
+    };
+    for (const auto& c : refused) {
+        const ChildEnd o = run(c.arguments);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.errors, c.message);
+    }
+}

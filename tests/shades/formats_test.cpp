@@ -262,3 +262,21 @@ TEST_F(FormatsTest, DoomPresetMakesTheColormapLump) {
                                   ": couldn't compare: it is no WAD, palette data file or text, and its 8704 bytes are "
                                   "not the raw entries of 4 maps of 256 entries.\n");
 }
+
+// --precision=8: fades of the 8-bit colours, so 0 and 3, one colour to a DAC, are two.
+TEST_F(FormatsTest, EightBitPrecisionFadesTheFilesOwnColours) {
+    write_file(path("pal.txt"), "3\n0 0 0\n3 3 3\n255 255 255\n");
+    const auto maps = [](std::vector<int> first, std::vector<int> second) {
+        std::string bytes(512, '\0');
+        for (std::size_t i = 0; i < first.size(); ++i) {
+            bytes[i] = static_cast<char>(first[i]);
+            bytes[256 + i] = static_cast<char>(second[i]);
+        }
+        return bytes;
+    };
+    EXPECT_EQ(run_shademaps({"--levels=2", "--format=raw", path("pal.txt"), path("six.raw")}).status, 0);
+    EXPECT_EQ(file_contents(path("six.raw")), maps({0, 0, 2}, {0, 0, 0}));
+    EXPECT_EQ(run_shademaps({"--precision=8", "--levels=2", "--format=raw", path("pal.txt"), path("eight.raw")}).status, 0);
+    // Halfway to black: 0, 1 and 127, nearest 0, 0 and 1.
+    EXPECT_EQ(file_contents(path("eight.raw")), maps({0, 1, 2}, {0, 0, 1}));
+}
