@@ -202,13 +202,8 @@ static bool take_option(const CommandLine* line, BuilderCommand* command) {
     return false;
 }
 
-// The options a preset's own rule leaves no room for, by their codes.
-static const int options_beside_preset[] = {option_blend,         option_linear, option_exclude, option_metric,
-                                            option_report,        option_report_picture,        option_free,
-                                            option_suggest};
-
 // What the options mean together: true when they make sense, else false after the message.
-static bool check_options(BuilderCommand* command, bool ratio_given, const bool* given) {
+static bool check_options(const CommandLine* line, BuilderCommand* command, bool ratio_given, const bool* given) {
     BlendRules* rules = &command->options.rules;
     if (command->options.lump_name[0] != '\0' && command->options.format != OutputFormat::wad &&
         command->options.compare_name == nullptr) {
@@ -216,24 +211,20 @@ static bool check_options(BuilderCommand* command, bool ratio_given, const bool*
                      program_name);
         return false;
     }
-    if (rules->nearest.eight_bit)
-        for (const int code : {option_report, option_report_picture, option_free, option_suggest})
-            if (given[code - first_program_option]) {
-                std::fprintf(stderr, "%s: --%s: judges colours in DAC units, not with --precision=8.\n", program_name,
-                             long_options[code - first_program_option + 2].name);
-                return false;
-            }
+    if (rules->nearest.eight_bit &&
+        !refuse_given_options(line, given, {option_report, option_report_picture, option_free, option_suggest},
+                              "judges colours in DAC units, not with --precision=8"))
+        return false;
     if (command->options.preset == TablePreset::boom) {
-        if (given[static_cast<int>(option_precision) - first_program_option] && !rules->nearest.eight_bit) {
-            std::fprintf(stderr, "%s: --precision: --preset=boom computes in 8 bits, as the engines do.\n", program_name);
+        if (!rules->nearest.eight_bit &&
+            !refuse_given_options(line, given, {option_precision}, "--preset=boom computes in 8 bits, as the engines do"))
             return false;
-        }
-        for (const int code : options_beside_preset)
-            if (given[code - first_program_option]) {
-                std::fprintf(stderr, "%s: --%s: --preset=boom has the engines' own rule, which it would change.\n",
-                             program_name, long_options[code - first_program_option + 2].name);
-                return false;
-            }
+        // The options its own rule leaves no room for.
+        if (!refuse_given_options(line, given,
+                                  {option_blend, option_linear, option_exclude, option_metric, option_report,
+                                   option_report_picture, option_free, option_suggest},
+                                  "--preset=boom has the engines' own rule, which it would change"))
+            return false;
         if (!ratio_given)
             rules->ratio = boom_default_percent;
         // The engines compute in 8 bits a component, on all 256 colours of a PLAYPAL.
@@ -285,7 +276,7 @@ int read_command_line(int argc, char** argv, BuilderCommand* command, int* exit_
         ratio_given = ratio_given || line.code == option_ratio;
         given[line.code - first_program_option] = true;
     }
-    if (!check_options(command, ratio_given, given))
+    if (!check_options(&line, command, ratio_given, given))
         return 0;
     // Names past the second are ignored, as they always were, but not in silence.
     take_names(&line, 2, "the two file names");

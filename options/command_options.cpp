@@ -148,3 +148,17 @@ bool take_named_value(const CommandLine* line, std::span<const NamedValue> choic
     return match_value(line->value, choices, value) ||
            tell_option_problem(line, "%s", not_one_of(line->value, choices).c_str());
 }
+
+bool refuse_given_options(const CommandLine* line, const bool* given, std::initializer_list<int> codes,
+                          const char* why) {
+    for (const int code : codes) {
+        if (!given[code - first_program_option])
+            continue;
+        const option* named = line->options;
+        while (named->name != nullptr && named->val != code)
+            ++named;
+        std::fprintf(stderr, "%s: --%s: %s.\n", line->program, named->name != nullptr ? named->name : "?", why);
+        return false;
+    }
+    return true;
+}

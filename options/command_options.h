@@ -12,6 +12,7 @@
 
 #include <getopt.h>
 
+#include <initializer_list>
 #include <span>
 #include <string>
 
@@ -57,6 +58,12 @@ int end_options(const CommandLine* line, const char* help_text);
 // Tells a problem with the option just read: "program: --option: <why>." on standard
 // error. Returns false, for the caller to pass on.
 bool tell_option_problem(const CommandLine* line, const char* why_format, ...) __attribute__((format(printf, 2, 3)));
+
+// Of options that do not go together: the first of `codes` that `given` marks (entry
+// code - first_program_option) is told as "program: --name: <why>.", and false returned;
+// else true.
+bool refuse_given_options(const CommandLine* line, const bool* given, std::initializer_list<int> codes,
+                          const char* why);
 
 // The names, once next_option has returned false: how many there are, at most `most`,
 // in argv from first_name(line) on. Names beyond `most` are ignored with one line,

@@ -184,37 +184,27 @@ static bool take_option(const CommandLine* line, ShadeSettings* settings) {
     return false;
 }
 
-// The options the preset's own maps leave no room for.
-static const int options_beside_preset[] = {option_levels, option_metric, option_exclude, option_report,
-                                            option_report_picture};
-
 // What the options mean together: true when they make sense, else false after the message.
-static bool check_options(ShadeSettings* settings, const bool* given) {
+static bool check_options(const CommandLine* line, ShadeSettings* settings, const bool* given) {
     if (settings->lump_name[0] != '\0' && settings->format != ShadeFormat::wad && settings->compare_name == nullptr) {
         std::fprintf(stderr, "%s: --lump: names the lump of --format=wad or of --compare, neither of which is given.\n",
                      program_name);
         return false;
     }
-    if (settings->nearest.eight_bit)
-        for (const int code : {option_report, option_report_picture})
-            if (given[code - first_program_option]) {
-                std::fprintf(stderr, "%s: --%s: judges colours in DAC units, not with --precision=8.\n", program_name,
-                             long_options[code - first_program_option + 2].name);
-                return false;
-            }
+    if (settings->nearest.eight_bit &&
+        !refuse_given_options(line, given, {option_report, option_report_picture},
+                              "judges colours in DAC units, not with --precision=8"))
+        return false;
     if (settings->preset != ShadePreset::doom)
         return true;
-    if (given[static_cast<int>(option_precision) - first_program_option] && !settings->nearest.eight_bit) {
-        std::fprintf(stderr, "%s: --precision: --preset=doom computes in 8 bits, as the data build does.\n",
-                     program_name);
+    if (!settings->nearest.eight_bit &&
+        !refuse_given_options(line, given, {option_precision}, "--preset=doom computes in 8 bits, as the data build does"))
         return false;
-    }
-    for (const int code : options_beside_preset)
-        if (given[code - first_program_option]) {
-            std::fprintf(stderr, "%s: --%s: --preset=doom makes the 34 maps of a COLORMAP by its own rule.\n",
-                         program_name, long_options[code - first_program_option + 2].name);
-            return false;
-        }
+    // The options its own maps leave no room for.
+    if (!refuse_given_options(line, given,
+                              {option_levels, option_metric, option_exclude, option_report, option_report_picture},
+                              "--preset=doom makes the 34 maps of a COLORMAP by its own rule"))
+        return false;
     settings->levels = doom_colormap_maps;
     // The data build computes in 8 bits a component, on all 256 colours of a PLAYPAL.
     settings->palette_options.eight_bit = true;
@@ -237,7 +227,7 @@ bool read_shademaps_command_line(int argc, char** argv, ShadeSettings* settings,
             return false;
         given[line.code - first_program_option] = true;
     }
-    if (!check_options(settings, given))
+    if (!check_options(&line, settings, given))
         return false;
     if (settings->c_name != nullptr && settings->format != ShadeFormat::c) {
         std::fprintf(stderr, "%s: --name: names the arrays of --format=c only.\n", program_name);

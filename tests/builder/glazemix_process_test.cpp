@@ -1062,16 +1062,6 @@ TEST_F(GlazemixProcess, FullDiskKeepsTheOldOutput) {
 
 namespace {
 
-// A WAD whose PLAYPAL holds `colours` (black after them) twice, as a game's palettes.
-std::string playpal_wad(const std::vector<Color8>& colours) {
-    std::string playpal;
-    for (int i = 0; i < 256; ++i) {
-        const Color8 c = i < static_cast<int>(colours.size()) ? colours[static_cast<std::size_t>(i)] : Color8{0, 0, 0};
-        playpal += {static_cast<char>(c.red), static_cast<char>(c.green), static_cast<char>(c.blue)};
-    }
-    return wad_bytes({{"PLAYPAL", playpal + playpal}}, "IWAD");
-}
-
 // The engines' table of `colours` at `percent`, [r][c] at r x 256 + c.
 std::string boom_table(const std::vector<Color8>& colours, int percent) {
     Palette palette{};
@@ -1093,7 +1083,7 @@ std::string boom_table(const std::vector<Color8>& colours, int percent) {
 // percentage the --ratio, rows the colour beneath.
 TEST_F(GlazemixProcess, BoomPresetWritesTheEnginesTable) {
     const std::vector<Color8> colours = {{0, 0, 0}, {255, 255, 255}, {200, 30, 40}, {10, 180, 250}, {128, 128, 0}};
-    write_file(scratch.path("game.wad"), playpal_wad(colours));
+    write_file(scratch.path("game.wad"), playpal_wad(colours, 2, "IWAD"));
     const ChildEnd raw = run({"--preset=boom", "game.wad", "--format=raw", "tranmap.raw"});
     EXPECT_EQ(raw.status, 255);
     EXPECT_EQ(raw.errors, "");
@@ -1122,7 +1112,7 @@ TEST_F(GlazemixProcess, WadFormatHoldsTheWholeTableOfAPaddedPalette) {
 // its colours named; a file of another size is refused with status 1.
 TEST_F(GlazemixProcess, CompareTellsWhatDiffers) {
     const std::vector<Color8> colours = {{0, 0, 0}, {255, 255, 255}, {200, 30, 40}, {10, 180, 250}};
-    write_file(scratch.path("game.wad"), playpal_wad(colours));
+    write_file(scratch.path("game.wad"), playpal_wad(colours, 2, "IWAD"));
     std::string table = boom_table(colours, 66);
     write_file(scratch.path("same.wad"), wad_bytes({{"TRANMAP", table}}));
     write_file(scratch.path("same.raw"), table);

@@ -212,20 +212,6 @@ TEST_F(FormatsTest, PaletteDataOfAFullPaletteHoldsGlazemixsWholeTable) {
 
 }  // namespace
 
-namespace {
-
-// A PWAD holding `colors` (black after them) as its PLAYPAL.
-std::string playpal_wad(const std::vector<Color8>& colors) {
-    std::string playpal;
-    for (int i = 0; i < 256; ++i) {
-        const Color8 c = i < static_cast<int>(colors.size()) ? colors[static_cast<std::size_t>(i)] : Color8{0, 0, 0};
-        playpal += {static_cast<char>(c.red), static_cast<char>(c.green), static_cast<char>(c.blue)};
-    }
-    return wad_bytes({{"PLAYPAL", playpal}});
-}
-
-}  // namespace
-
 // The preset's 34 maps as the library makes them, raw, as a WAD's COLORMAP lump and, with
 // --lump, under another name; compared with a file of them, the same or changed.
 TEST_F(FormatsTest, DoomPresetMakesTheColormapLump) {

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "mapdata/number_reader.h"
+#include "tests/support/wad_fixtures.h"
 
 std::string source_palette_text(const std::vector<Color8>& colors) {
     std::string text = std::to_string(colors.size()) + "\n";
@@ -68,4 +69,16 @@ Table table_from_file(const std::string& file, int n) {
                 entry = static_cast<int>(value);
     std::fclose(stream);
     return table;
+}
+
+std::string playpal_wad(const std::vector<Color8>& colors, int palettes, const char* kind) {
+    std::string playpal;
+    for (int i = 0; i < 256; ++i) {
+        const Color8 c = i < static_cast<int>(colors.size()) ? colors[static_cast<std::size_t>(i)] : Color8{0, 0, 0};
+        playpal += {static_cast<char>(c.red), static_cast<char>(c.green), static_cast<char>(c.blue)};
+    }
+    std::string all;
+    for (int k = 0; k < palettes; ++k)
+        all += playpal;
+    return wad_bytes({{"PLAYPAL", all}}, kind);
 }

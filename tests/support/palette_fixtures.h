@@ -12,6 +12,9 @@
 struct Color8 {
     int red, green, blue;
 };
+// A WAD whose PLAYPAL holds `palettes` copies of `colors` (black after them), as a game
+// holds its palettes.
+std::string playpal_wad(const std::vector<Color8>& colors, int palettes = 1, const char* kind = "PWAD");
 // The source palette file text for `colors`: the count, then one "R G B" line each.
 std::string source_palette_text(const std::vector<Color8>& colors);
 // `text` with every line end, LF or CR LF, made a CR alone, as old Macintosh editors end lines.
