@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "colour/colour_difference.h"
@@ -58,16 +59,24 @@ double distance(const NearestRules& rules, PaletteColor colour, PaletteColor ent
         return static_cast<double>(dr * dr + dg * dg + db * db);
     if (!rules.eight_bit)
         return metric_distance(rules.metric, colour, entry);
-    if (rules.metric == metric_ciede2000)
-        return ciede2000_squared(lab_of_eight_bit(colour), lab_of_eight_bit(entry));
+    // Each colour's coordinates once: the tables ask for them again and again.
+    static std::unordered_map<int, MetricPoint> known;
     const auto point = [&rules](PaletteColor c) {
-        if (rules.metric == metric_oklab) {
-            const OklabColour oklab = oklab_of_eight_bit(c);
-            return MetricPoint{oklab.l, oklab.a, oklab.b};
+        const bool oklab = rules.metric == metric_oklab;
+        const int key = (oklab ? 1 << 24 : 0) | c.red << 16 | c.green << 8 | c.blue;
+        if (const auto found = known.find(key); found != known.end())
+            return found->second;
+        if (oklab) {
+            const OklabColour o = oklab_of_eight_bit(c);
+            return known[key] = MetricPoint{o.l, o.a, o.b};
         }
         const LabColour lab = lab_of_eight_bit(c);
-        return MetricPoint{lab.l, lab.a, lab.b};
+        return known[key] = MetricPoint{lab.l, lab.a, lab.b};
     };
+    if (rules.metric == metric_ciede2000) {
+        const MetricPoint a = point(colour), b = point(entry);
+        return ciede2000_squared({a.x, a.y, a.z}, {b.x, b.y, b.z});
+    }
     return point_distance(false, point(entry), point(colour));
 }
 
