@@ -9,6 +9,7 @@
 
 #include "builder/blend_table_builder.h"
 #include "colour/colour_options.h"
+#include "colour/engine_rules.h"
 #include "mapdata/blend_table_writer.h"
 #include "colour/nearest_search.h"
 #include "palette/source_palette.h"
@@ -209,5 +210,35 @@ void BM_table_build_with_options(benchmark::State& state) {
 BENCHMARK(BM_table_build_with_options)->DenseRange(0, std::size(option_sets) - 1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// The engines' translucency map of the example palette in 8 bits, every cell searched
+// exactly (the build of glazemix --preset=boom without its screen).
+void BM_boom_translucency_map(benchmark::State& state) {
+    Palette palette = bench_palette;
+    take_to_8_bits(&palette);
+    static BoomTranslucency boom;
+    for (auto _ : state) {
+        prepare_boom_translucency(&boom, &palette, boom_default_percent);
+        int sum = 0;
+        for (int r = 0; r < 256; ++r)
+            for (int c = 0; c < 256; ++c)
+                sum += boom_translucency_entry(&boom, r, c);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_boom_translucency_map)->Unit(benchmark::kMicrosecond);
+
+// The 34 maps of the Doom colour map of the example palette in 8 bits.
+void BM_doom_colormap(benchmark::State& state) {
+    Palette palette = bench_palette;
+    take_to_8_bits(&palette);
+    static ExactSearch search;
+    static std::uint8_t maps[doom_colormap_maps][palette_entries];
+    for (auto _ : state) {
+        make_doom_colormap(&search, &palette, PaletteColor{0, 0, 0}, maps);
+        benchmark::DoNotOptimize(maps);
+    }
+}
+BENCHMARK(BM_doom_colormap)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
