@@ -28,6 +28,7 @@ const options = [
     {id: 'to', option: '--to', label: 'Fade to (RRGGBB)', programs: ['shademaps'], text: {placeholder: '000000'}},
     {id: 'metric', option: '--metric', label: 'Metric', values: {glazemix: ['l1', 'rgb', 'lab', 'oklab', 'ciede2000'], shademaps: ['l1', 'rgb', 'lab', 'oklab', 'ciede2000']}},
     {id: 'exclude', option: '--exclude', label: 'Exclude', programs: ['glazemix', 'shademaps'], text: {placeholder: 'e.g. 0,224-255'}},
+    {id: 'precision', option: '--precision', label: 'Precision (bits)', values: {glazemix: ['6', '8'], shademaps: ['6', '8']}},
     {id: 'palette-file', option: '--palette-file', label: 'In the palette of', programs: ['mapview'], input: true},
     {id: 'palette-number', option: '--palette', label: 'Palette number', programs: ['glazemix', 'shademaps', 'mapview'], number: {min: 0, value: 0}},
     {id: 'six-bit', option: '--six-bit', label: 'Components are 0-63', programs: ['glazemix', 'shademaps', 'mapview'], flag: true},
