@@ -92,13 +92,15 @@ void show_help() {
                "  --exclude=LIST     indexes never chosen, such as 0,224-255\n"
                "  --metric=METRIC    l1 (the default), rgb (squared differences), lab (CIELAB),\n"
                "                     oklab or ciede2000 (CIE's colour difference of 2000)\n"
-               "  --report=FILE      how far each cell's colour lies from its blend (CIEDE2000):\n"
+               "  --report=FILE      how far each cell's colour lies from its blend (CIEDE2000),\n"
+               "                     at either --precision and with --preset=boom:\n"
                "                     JSON when FILE ends in .json, else text\n"
                "  --report-picture=FILE.png  the error of every cell as a PNG picture\n"
                "  --free=LIST        entries whose colours --suggest may change, such as 200-255\n"
                "  --suggest=FILE     new colours for the --free entries that lower the report's mean\n"
                "                     error; the whole palette to FILE (.gpl GIMP, .pal JASC-PAL,\n"
-               "                     .hex hex, else the own text format), its table to OUTPUT\n"
+               "                     .hex hex, else the own text format), its table to OUTPUT;\n"
+               "                     in DAC units, not with --precision=8 or --preset=boom\n"
                "  --preset=boom      the translucency map of the Boom family's engines (TRANMAP),\n"
                "                     byte for byte: --ratio=P is then the engine's translucency\n"
                "                     percentage, the share of the colour drawn over (default 66)\n"
@@ -212,18 +214,19 @@ static bool check_options(const CommandLine* line, BuilderCommand* command, bool
         return false;
     }
     if (rules->nearest.eight_bit &&
-        !refuse_given_options(line, given, {option_report, option_report_picture, option_free, option_suggest},
-                              "judges colours in DAC units, not with --precision=8"))
+        !refuse_given_options(line, given, {option_free, option_suggest},
+                              "suggests colours in DAC units, not with --precision=8"))
         return false;
     if (command->options.preset == TablePreset::boom) {
         if (!rules->nearest.eight_bit &&
             !refuse_given_options(line, given, {option_precision}, "--preset=boom computes in 8 bits, as the engines do"))
             return false;
         // The options its own rule leaves no room for.
-        if (!refuse_given_options(line, given,
-                                  {option_blend, option_linear, option_exclude, option_metric, option_report,
-                                   option_report_picture, option_free, option_suggest},
+        if (!refuse_given_options(line, given, {option_blend, option_linear, option_exclude, option_metric},
                                   "--preset=boom has the engines' own rule, which it would change"))
+            return false;
+        if (!refuse_given_options(line, given, {option_free, option_suggest},
+                                  "suggests colours for the blend rules, not for --preset=boom's"))
             return false;
         if (!ratio_given)
             rules->ratio = boom_default_percent;

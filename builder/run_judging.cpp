@@ -5,6 +5,7 @@
 #include <string>
 
 #include "builder/build_problem.h"
+#include "colour/engine_rules.h"
 #include "judging/computed_table.h"
 #include "judging/judging_outputs.h"
 #include "judging/palette_suggestions.h"
@@ -63,7 +64,21 @@ bool judging_outputs_usable(const BuilderOptions* options, const char* palette_n
     if (!judging_asked(options))
         return;
     judged_palette = *palette;
-    judgement = judge_blend_table(palette, &options->rules, table);
+    if (options->preset == TablePreset::boom) {
+        static BoomTranslucency boom;
+        prepare_boom_translucency(&boom, palette, options->rules.ratio);
+        judgement = judge_boom_table(&boom, table);
+    } else {
+        judgement = judge_blend_table(palette, &options->rules, table);
+    }
+}
+
+// How the table's cells were chosen, for the report.
+static std::string table_description(const BuilderOptions* options) {
+    if (options->preset == TablePreset::boom)
+        return "--preset=boom, " + std::to_string(options->rules.ratio) +
+               " % of the column colour over the row colour, nearest by squared distance, in 8 bits";
+    return blend_rules_description(&options->rules);
 }
 
 // The suggestion file's name without its folders and last ending: the palette's name in
@@ -97,8 +112,9 @@ bool write_judging(const BuilderOptions* options, const char* palette_name) {
         return written;
     if (const char* name = options->report_name; name != nullptr) {
         const TableJudgement* before = judgement_before ? &*judgement_before : nullptr;
-        const ReportSubject subject = {"glazemix", palette_name, &judged_palette, blend_rules_description(&options->rules),
-                                       &palette_before};
+        const ReportSubject subject = {"glazemix", palette_name, &judged_palette,
+                                       options->preset == TablePreset::boom || options->rules.nearest.eight_bit,
+                                       table_description(options), &palette_before};
         written = write_text_output("glazemix", name, blend_table_report(subject, *judgement, before, report_is_json(name))) &&
                   written;
     }

@@ -89,13 +89,23 @@ double linear_level(std::uint8_t v) {
     return linear_value(static_cast<std::uint8_t>(eight_bit_component(std::min<std::uint8_t>(v, 63))));
 }
 
-LabColour lab_of_eight_bit(PaletteColor eight_bit) {
-    const double rgb[3] = {linear_value(eight_bit.red), linear_value(eight_bit.green), linear_value(eight_bit.blue)};
+// CIELAB of a colour in linear light.
+static LabColour lab_of_linear(const double rgb[3]) {
     double xyz[3];
     for (int row = 0; row < 3; ++row)
         xyz[row] = srgb_to_xyz[row][0] * rgb[0] + srgb_to_xyz[row][1] * rgb[1] + srgb_to_xyz[row][2] * rgb[2];
     const double fx = lab_f(xyz[0] / white_x), fy = lab_f(xyz[1] / white_y), fz = lab_f(xyz[2] / white_z);
     return {116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
+}
+
+LabColour lab_of_eight_bit(PaletteColor eight_bit) {
+    const double rgb[3] = {linear_value(eight_bit.red), linear_value(eight_bit.green), linear_value(eight_bit.blue)};
+    return lab_of_linear(rgb);
+}
+
+LabColour lab_of_unrounded(double red, double green, double blue) {
+    const double rgb[3] = {srgb_decode(red / 255.0), srgb_decode(green / 255.0), srgb_decode(blue / 255.0)};
+    return lab_of_linear(rgb);
 }
 
 // A colour of 6-bit components (each above 63 counts as 63) in 8 bits.

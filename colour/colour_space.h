@@ -26,6 +26,9 @@ struct LabColour {
 // CIELAB of a colour of 8-bit sRGB components: the components decoded, taken to CIE XYZ
 // by the sRGB matrix, and to CIELAB with the D65 white point.
 LabColour lab_of_eight_bit(PaletteColor eight_bit);
+// The same for 8-bit components with fractions (0 to 255), as an unrounded mix or fade
+// gives them; for whole values the same as lab_of_eight_bit.
+LabColour lab_of_unrounded(double red, double green, double blue);
 // CIELAB of a colour of 6-bit DAC components (each above 63 counts as 63), as the DAC
 // shows it: lab_of_eight_bit of its 8-bit values.
 LabColour lab_colour(PaletteColor colour);

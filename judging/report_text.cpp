@@ -1,6 +1,7 @@
 #include "judging/report_text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,8 @@ std::string nearest_rules_description(const NearestRules* rules) {
     const auto excluded = std::count(rules->excluded, rules->excluded + palette_entries, true);
     if (excluded > 0)
         text += format(", %ld %s excluded", static_cast<long>(excluded), excluded == 1 ? "index" : "indexes");
+    if (rules->eight_bit)
+        text += ", in 8 bits";
     return text;
 }
 
@@ -61,16 +64,33 @@ static std::string json_list(const std::vector<int>& values) {
     return list + "]";
 }
 
-static int eight_bit(std::uint8_t v) {
-    return eight_bit_component(std::min<std::uint8_t>(v, 63));
+// A palette entry in 8 bits, from DAC units unless the palette is in 8 bits already.
+static IdealColour entry_colour(const ReportSubject& subject, PaletteColor c) {
+    return subject.eight_bit ? ideal_of_eight_bit(c) : ideal_of_dac(c);
 }
 
-static std::string json_colour(PaletteColor c) {
-    return format("[%d, %d, %d]", eight_bit(c.red), eight_bit(c.green), eight_bit(c.blue));
+// A component in JSON: a whole number as such, a fraction (a multiple of 2^-12, as every
+// ideal colour is) as its exact decimal.
+static std::string json_component(double v) {
+    if (v == std::floor(v))
+        return format("%.0f", v);
+    std::string text = format("%.12f", v);
+    text.erase(text.find_last_not_of('0') + 1);
+    return text;
 }
 
-static std::string hex_colour(PaletteColor c) {
-    return format("#%02x%02x%02x", eight_bit(c.red), eight_bit(c.green), eight_bit(c.blue));
+static std::string json_colour(IdealColour c) {
+    return "[" + json_component(c.red) + ", " + json_component(c.green) + ", " + json_component(c.blue) + "]";
+}
+
+static bool is_whole(IdealColour c) {
+    return c.red == std::floor(c.red) && c.green == std::floor(c.green) && c.blue == std::floor(c.blue);
+}
+
+// Rounded to whole 8-bit values, half up.
+static std::string hex_colour(IdealColour c) {
+    const auto whole = [](double v) { return static_cast<int>(std::floor(v + 0.5)); };
+    return format("#%02x%02x%02x", whole(c.red), whole(c.green), whole(c.blue));
 }
 
 static std::string json_figures(const ErrorFigures& f, const char* indent) {
@@ -78,14 +98,15 @@ static std::string json_figures(const ErrorFigures& f, const char* indent) {
                   f.cells, indent, f.mean, indent, f.median, indent, f.p95, indent, f.max);
 }
 
-static std::string json_table(const Palette* palette, const TableJudgement& j, const char* indent) {
+static std::string json_table(const ReportSubject& subject, const Palette* palette, const TableJudgement& j,
+                              const char* indent) {
     std::string text = json_figures(j.figures, indent) + ",\n" + indent + "\"worst\": [";
     for (std::size_t k = 0; k < j.worst.size(); ++k) {
         const CellJudgement& cell = j.worst[k];
         text += format("%s\n%s  {\"row\": %d, \"column\": %d, \"chosen\": %d, \"ideal\": %s, \"chosen_colour\": %s, "
                        "\"delta_e\": %.4f}",
                        k > 0 ? "," : "", indent, cell.row, cell.column, cell.chosen, json_colour(cell.ideal).c_str(),
-                       json_colour(palette->colors[cell.chosen]).c_str(), cell.delta_e);
+                       json_colour(entry_colour(subject, palette->colors[cell.chosen])).c_str(), cell.delta_e);
     }
     text += j.worst.empty() ? "],\n" : format("\n%s],\n", indent);
     text += format("%s\"never_chosen\": %s,\n%s\"duplicates\": [", indent, json_list(j.never_chosen).c_str(), indent);
@@ -131,7 +152,10 @@ static std::string table_text(const ReportSubject& subject, const TableJudgement
         text += "   row  column  chosen  ideal    colour     dE00\n";
         for (const CellJudgement& cell : j.worst)
             text += format("  %4d  %6d  %6d  %s  %s  %6.2f\n", cell.row, cell.column, cell.chosen,
-                           hex_colour(cell.ideal).c_str(), hex_colour(palette->colors[cell.chosen]).c_str(), cell.delta_e);
+                           hex_colour(cell.ideal).c_str(), hex_colour(entry_colour(subject, palette->colors[cell.chosen])).c_str(),
+                           cell.delta_e);
+        if (!std::all_of(j.worst.begin(), j.worst.end(), [](const CellJudgement& cell) { return is_whole(cell.ideal); }))
+            text += "  (ideal colours rounded to whole 8-bit values; the JSON report gives them unrounded)\n";
     }
     text += "\n";
     if (j.duplicates.empty()) {
@@ -143,7 +167,8 @@ static std::string table_text(const ReportSubject& subject, const TableJudgement
         text += format("Duplicates: %zu %s held by more than one index (%zu to spare):\n", j.duplicates.size(),
                        j.duplicates.size() == 1 ? "colour" : "colours", spare);
         for (const auto& indexes : j.duplicates)
-            text += format("  %s: %s\n", hex_colour(palette->colors[indexes[0]]).c_str(), index_ranges(indexes).c_str());
+            text += format("  %s: %s\n", hex_colour(entry_colour(subject, palette->colors[indexes[0]])).c_str(),
+                           index_ranges(indexes).c_str());
     }
     if (j.never_chosen.empty())
         text += "Never chosen: none; every index is the nearest colour of some cell off the diagonal.\n";
@@ -158,9 +183,9 @@ static std::string table_json(const ReportSubject& subject, const TableJudgement
     text += format("  \"program\": %s,\n  \"palette\": %s,\n  \"table\": %s,\n  \"size\": %d,\n", json_string(subject.program).c_str(),
                    json_string(subject.palette_name).c_str(), json_string(subject.made_by.c_str()).c_str(), j.size);
     text += "  \"yardstick\": \"CIEDE2000\",\n";
-    text += json_table(subject.palette, j, "  ");
+    text += json_table(subject, subject.palette, j, "  ");
     if (before != nullptr)
-        text += ",\n  \"before\": {\n" + json_table(subject.before_palette, *before, "    ") + "\n  }";
+        text += ",\n  \"before\": {\n" + json_table(subject, subject.before_palette, *before, "    ") + "\n  }";
     return text + "\n}\n";
 }
 

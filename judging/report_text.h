@@ -11,6 +11,7 @@ struct ReportSubject {
     const char* program;       // "glazemix"
     const char* palette_name;  // the palette file as named
     const Palette* palette;    // its colours, as judged
+    bool eight_bit;            // in 8 bits a component, not in DAC units
     std::string made_by;       // how the cells were chosen: "50 % mix, nearest by l1"
     const Palette* before_palette;  // with a judgement before suggestions: the palette then
 };

@@ -1,6 +1,7 @@
 #include "judging/table_judgement.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <numeric>
 
@@ -41,31 +42,52 @@ static std::vector<std::vector<int>> duplicate_colours(const Palette* palette, i
     return duplicates;
 }
 
+IdealColour ideal_of_dac(PaletteColor c) {
+    const auto eight_bit = [](std::uint8_t v) { return static_cast<double>(eight_bit_component(std::min<std::uint8_t>(v, 63))); };
+    return {eight_bit(c.red), eight_bit(c.green), eight_bit(c.blue)};
+}
+
+IdealColour ideal_of_scaled(ScaledColour c, int shift) {
+    return {std::ldexp(c.red, -shift), std::ldexp(c.green, -shift), std::ldexp(c.blue, -shift)};
+}
+
+// CIELAB of an ideal colour: of a whole colour, from the table of 8-bit levels.
+static LabColour lab_of_ideal(IdealColour c) {
+    const auto whole = [](double v) { return v == std::floor(v) && v >= 0 && v <= 255; };
+    if (whole(c.red) && whole(c.green) && whole(c.blue))
+        return lab_of_eight_bit({static_cast<std::uint8_t>(c.red), static_cast<std::uint8_t>(c.green),
+                                 static_cast<std::uint8_t>(c.blue)});
+    return lab_of_unrounded(c.red, c.green, c.blue);
+}
+
+static LabColour lab_of_entry(PaletteColor c, bool eight_bit) {
+    return eight_bit ? lab_of_eight_bit(c) : lab_colour(c);
+}
+
 static PaletteColor clamped(PaletteColor c) {
     return {std::min<std::uint8_t>(c.red, 63), std::min<std::uint8_t>(c.green, 63), std::min<std::uint8_t>(c.blue, 63)};
 }
 
-TableJudgement judge_blend_table(const Palette* palette, const BlendRules* rules, const BlendTable* table) {
+// The judgement of `table`, cell [r][c] measured against ideal_of(r, c).
+template <typename IdealOf>
+static TableJudgement judge_cells(const Palette* palette, bool eight_bit, bool symmetric, const BlendTable* table,
+                                  IdealOf ideal_of) {
     TableJudgement judgement;
     const int n = std::max<int>(table->size, 0);
     judgement.size = static_cast<std::int16_t>(n);
     judgement.duplicates = duplicate_colours(palette, n);
-    static std::uint8_t blend[64][64];
-    fill_blend_components(rules, blend);
     LabColour entry_lab[palette_entries];
     for (int i = 0; i < n; ++i)
-        entry_lab[i] = lab_colour(palette->colors[i]);
+        entry_lab[i] = lab_of_entry(palette->colors[i], eight_bit);
     judgement.errors.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
     bool chosen[palette_entries] = {};
-    const bool symmetric = blend_is_symmetric(rules);
     judgement.symmetric = symmetric;
     std::vector<CellJudgement> listed;
     for (int r = 0; r < n; ++r)
         for (int c = 0; c < n; ++c) {
-            const PaletteColor a = clamped(palette->colors[r]), b = clamped(palette->colors[c]);
-            const PaletteColor ideal = {blend[a.red][b.red], blend[a.green][b.green], blend[a.blue][b.blue]};
+            const IdealColour ideal = ideal_of(r, c);
             const auto entry = static_cast<std::uint8_t>(table->rows[r][c]);
-            const double delta_e = ciede2000(lab_colour(ideal), entry_lab[entry]);
+            const double delta_e = ciede2000(lab_of_ideal(ideal), entry_lab[entry]);
             judgement.errors[static_cast<std::size_t>(r * n + c)] = delta_e;
             if (r != c)
                 chosen[entry] = true;
@@ -87,20 +109,44 @@ TableJudgement judge_blend_table(const Palette* palette, const BlendRules* rules
     return judgement;
 }
 
-MapsJudgement judge_shade_maps(const Palette* palette, std::int16_t count, std::int16_t levels,
-                               const std::uint8_t (*maps)[palette_entries], const PaletteColor (*ideals)[palette_entries]) {
+TableJudgement judge_blend_table(const Palette* palette, const BlendRules* rules, const BlendTable* table) {
+    const bool eight_bit = rules->nearest.eight_bit;
+    const bool symmetric = blend_is_symmetric(rules);
+    if (eight_bit)
+        return judge_cells(palette, true, symmetric, table, [&](int r, int c) {
+            return ideal_of_eight_bit(blended_colour(rules, palette->colors[r], palette->colors[c]));
+        });
+    static std::uint8_t blend[64][64];
+    fill_blend_components(rules, blend);
+    return judge_cells(palette, false, symmetric, table, [&](int r, int c) {
+        const PaletteColor a = clamped(palette->colors[r]), b = clamped(palette->colors[c]);
+        return ideal_of_dac({blend[a.red][b.red], blend[a.green][b.green], blend[a.blue][b.blue]});
+    });
+}
+
+TableJudgement judge_boom_table(const BoomTranslucency* boom, const BlendTable* table) {
+    Palette palette;
+    std::copy(boom->search.entries, boom->search.entries + palette_entries, palette.colors);
+    // The mix weighs the two colours unequally unless at 50 %.
+    const bool symmetric = boom->over_weight == boom->under_weight;
+    return judge_cells(&palette, true, symmetric, table,
+                       [&](int r, int c) { return ideal_of_scaled(boom_ideal_colour(boom, r, c), boom->search.shift); });
+}
+
+MapsJudgement judge_shade_maps(const Palette* palette, bool eight_bit, std::int16_t count, std::int16_t levels,
+                               const std::uint8_t (*maps)[palette_entries], const IdealColour (*ideals)[palette_entries]) {
     MapsJudgement judgement;
     const int colours = std::max<int>(count, 0);
     judgement.maps = levels;
     judgement.colours = static_cast<std::int16_t>(colours);
     LabColour entry_lab[palette_entries];
     for (int i = 0; i < colours; ++i)
-        entry_lab[i] = lab_colour(palette->colors[i]);
+        entry_lab[i] = lab_of_entry(palette->colors[i], eight_bit);
     for (int k = 0; k < levels; ++k) {
         MapJudgement map = {0, 0, 0};
         bool held[palette_entries] = {};
         for (int i = 0; i < colours; ++i) {
-            const double delta_e = ciede2000(lab_colour(ideals[k][i]), entry_lab[maps[k][i]]);
+            const double delta_e = ciede2000(lab_of_ideal(ideals[k][i]), entry_lab[maps[k][i]]);
             judgement.errors.push_back(delta_e);
             map.mean += delta_e;
             map.max = std::max(map.max, delta_e);

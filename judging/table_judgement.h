@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "colour/blend_rules.h"
+#include "colour/engine_rules.h"
 #include "mapdata/map_types.h"
 
 // The cells of a report's list of worst ones.
@@ -20,10 +21,25 @@ struct ErrorFigures {
     double mean, median, p95, max;
 };
 
+// A colour in 8-bit units a component, unrounded: the ideal colour of a cell or an entry.
+// Whole numbers under the blend and fade rules at either precision; under the engines'
+// rules (engine_rules.h) fractions of 4096ths or 32nds, as they search for them.
+struct IdealColour {
+    double red, green, blue;
+};
+
+inline IdealColour ideal_of_eight_bit(PaletteColor c) {
+    return {static_cast<double>(c.red), static_cast<double>(c.green), static_cast<double>(c.blue)};
+}
+// Of a colour in DAC units, as the DAC shows it.
+IdealColour ideal_of_dac(PaletteColor c);
+// Of a colour of components q / 2^shift.
+IdealColour ideal_of_scaled(ScaledColour c, int shift);
+
 struct CellJudgement {
     std::int16_t row, column;
     std::uint8_t chosen;  // the table's entry
-    PaletteColor ideal;   // the blend, in DAC units
+    IdealColour ideal;    // the blend
     double delta_e;       // CIEDE2000 between the ideal colour and the chosen entry's
 };
 
@@ -40,8 +56,11 @@ struct TableJudgement {
 };
 
 // Judges `table` (size x size, made by `rules` from the first `size` entries of
-// `palette`).
+// `palette`, whose colours are in 8 bits under rules that take 8 bits, else in DAC units).
 TableJudgement judge_blend_table(const Palette* palette, const BlendRules* rules, const BlendTable* table);
+// Judges an engine's translucency map (256 x 256), made by `boom` (prepared for the
+// palette in 8 bits); its ideal colours are the unrounded mixes.
+TableJudgement judge_boom_table(const BoomTranslucency* boom, const BlendTable* table);
 
 struct MapJudgement {
     double mean, max;
@@ -57,9 +76,10 @@ struct MapsJudgement {
 
 // Judges the first `levels` of `maps` against `ideals` (entry i of map k chosen for the
 // colour ideals[k][i], colour i faded k/levels of the way to the target), over the
-// palette's own `count` colours: the entries past them fade padding, not colours.
-MapsJudgement judge_shade_maps(const Palette* palette, std::int16_t count, std::int16_t levels,
-                               const std::uint8_t (*maps)[palette_entries], const PaletteColor (*ideals)[palette_entries]);
+// palette's own `count` colours: the entries past them fade padding, not colours. The
+// palette's colours are in 8 bits when `eight_bit`, else in DAC units.
+MapsJudgement judge_shade_maps(const Palette* palette, bool eight_bit, std::int16_t count, std::int16_t levels,
+                               const std::uint8_t (*maps)[palette_entries], const IdealColour (*ideals)[palette_entries]);
 
 // The figures of a list of errors.
 ErrorFigures error_figures(std::vector<double> errors);

@@ -78,7 +78,8 @@ static const char help_text[] =
     "  --metric=METRIC    l1 (the default), rgb (squared differences), lab (CIELAB),\n"
     "                     oklab or ciede2000 (CIE's colour difference of 2000)\n"
     "  --exclude=LIST     indexes never chosen by a fade, such as 0,224-255\n"
-    "  --report=FILE      how far each entry's colour lies from its fade (CIEDE2000):\n"
+    "  --report=FILE      how far each entry's colour lies from its fade (CIEDE2000),\n"
+    "                     at either --precision and with --preset=doom:\n"
     "                     JSON when FILE ends in .json, else text\n"
     "  --report-picture=FILE.png  the error of every entry as a PNG picture, a map a row\n"
     "  --preset=doom      the 34 maps of a Doom COLORMAP, byte for byte: 32 light levels\n"
@@ -191,10 +192,6 @@ static bool check_options(const CommandLine* line, ShadeSettings* settings, cons
                      program_name);
         return false;
     }
-    if (settings->nearest.eight_bit &&
-        !refuse_given_options(line, given, {option_report, option_report_picture},
-                              "judges colours in DAC units, not with --precision=8"))
-        return false;
     if (settings->preset != ShadePreset::doom)
         return true;
     if (!settings->nearest.eight_bit &&
@@ -202,7 +199,7 @@ static bool check_options(const CommandLine* line, ShadeSettings* settings, cons
         return false;
     // The options its own maps leave no room for.
     if (!refuse_given_options(line, given,
-                              {option_levels, option_metric, option_exclude, option_report, option_report_picture},
+                              {option_levels, option_metric, option_exclude},
                               "--preset=doom makes the 34 maps of a COLORMAP by its own rule"))
         return false;
     settings->levels = doom_colormap_maps;

@@ -12,7 +12,6 @@
 #include "colour/engine_rules.h"
 #include "compare/made_table_compare.h"
 #include "colour/colour_space.h"
-#include "colour/colour_space.h"
 #include "files/output_file.h"
 #include "judging/judging_outputs.h"
 #include "judging/report_text.h"
@@ -140,24 +139,49 @@ static void tell_unreachable_target(const ShadeSettings* settings, const Palette
                  settings->target_given, farthest_reachable_target, nearest, c.red, c.green, c.blue, distance);
 }
 
-// The report and picture asked for, of the maps just made.
+// The ideal colours of the maps just made: the fades as make_fade_maps or the preset's
+// maps seek them, at the precision in use. `palette` is as read, in 8 bits under
+// --precision=8 or the preset, else in DAC units.
+static void ideal_colours(const ShadeSettings* settings, const Palette* palette, std::int16_t count,
+                          const ExactSearch* doom_search, IdealColour (*ideals)[palette_entries]) {
+    for (std::int16_t k = 0; k < settings->levels; ++k)
+        for (std::int16_t i = 0; i < count; ++i) {
+            if (settings->preset == ShadePreset::doom)
+                ideals[k][i] = ideal_of_scaled(doom_ideal_colour(palette, settings->target_in_8_bits, k, i), doom_search->shift);
+            else if (settings->nearest.eight_bit)
+                ideals[k][i] = ideal_of_eight_bit(faded_color(palette->colors[i], settings->target_in_8_bits, k, settings->levels));
+            else
+                ideals[k][i] = ideal_of_dac(faded_color(palette->colors[i], settings->target, k, settings->levels));
+        }
+}
+
+// How the maps' entries were chosen, for the report.
+static std::string maps_description(const ShadeSettings* settings, bool eight_bit) {
+    const PaletteColor t = eight_bit ? settings->target_in_8_bits
+                                     : PaletteColor{static_cast<std::uint8_t>(eight_bit_component(settings->target.red)),
+                                                    static_cast<std::uint8_t>(eight_bit_component(settings->target.green)),
+                                                    static_cast<std::uint8_t>(eight_bit_component(settings->target.blue))};
+    char target[40];
+    std::snprintf(target, sizeof target, "#%02x%02x%02x", t.red, t.green, t.blue);
+    if (settings->preset == ShadePreset::doom)
+        return std::string("--preset=doom: 32 light levels fading to ") + target +
+               ", the invulnerability map and the dark colour's map, nearest by squared distance, in 8 bits";
+    return std::string("fading to ") + target + ", " + nearest_rules_description(&settings->nearest);
+}
+
+// The report and picture asked for, of the maps just made from `palette` as read.
 static bool write_judging(const ShadeSettings* settings, const ShadeTables* tables, const Palette* palette,
-                          std::int16_t count) {
+                          std::int16_t count, const ExactSearch* doom_search) {
     if (settings->report_name == nullptr && settings->picture_name == nullptr)
         return true;
-    static PaletteColor fades[largest_level_count][palette_entries];
-    for (std::int16_t k = 0; k < settings->levels; ++k)
-        for (std::int16_t i = 0; i < count; ++i)
-            fades[k][i] = faded_color(palette->colors[i], settings->target, k, settings->levels);
-    const MapsJudgement judgement = judge_shade_maps(palette, count, settings->levels, tables->fades, fades);
+    const bool eight_bit = settings->palette_options.eight_bit;
+    static IdealColour ideals[largest_level_count][palette_entries];
+    ideal_colours(settings, palette, count, doom_search, ideals);
+    const MapsJudgement judgement = judge_shade_maps(palette, eight_bit, count, settings->levels, tables->fades, ideals);
     bool written = true;
     if (const char* name = settings->report_name; name != nullptr) {
-        const PaletteColor t = settings->target;
-        char target[40];
-        std::snprintf(target, sizeof target, "fading to #%02x%02x%02x, ", eight_bit_component(t.red),
-                      eight_bit_component(t.green), eight_bit_component(t.blue));
-        const ReportSubject subject = {"shademaps", settings->palette_name, palette,
-                                       std::string(target) + nearest_rules_description(&settings->nearest), nullptr};
+        const ReportSubject subject = {"shademaps", settings->palette_name, palette, eight_bit,
+                                       maps_description(settings, eight_bit), nullptr};
         written = write_text_output("shademaps", name, shade_maps_report(subject, judgement, report_is_json(name)));
     }
     if (const char* name = settings->picture_name; name != nullptr)
@@ -191,9 +215,9 @@ int shademaps_main(int argc, char** argv) {
     else
         take_to_8_bits(&eight_bit_palette);
     static ShadeTables tables;
+    static ExactSearch search;
     if (settings.preset == ShadePreset::doom) {
         // An engine's maps index all 256 colours, a short palette padded with black.
-        static ExactSearch search;
         count = palette_entries;
         make_doom_colormap(&search, &palette, settings.target_in_8_bits, tables.fades);
     } else {
@@ -207,7 +231,7 @@ int shademaps_main(int argc, char** argv) {
         rules.nearest.eight_bit = settings.nearest.eight_bit;
         make_blend_table(&tables, rules.nearest.eight_bit ? &eight_bit_palette : &dac_palette, count, &rules);
     }
-    if (!write_output(&settings, &tables, &dac_palette, count) || !write_judging(&settings, &tables, &dac_palette, count))
+    if (!write_output(&settings, &tables, &dac_palette, count) || !write_judging(&settings, &tables, &palette, count, &search))
         return 1;
     if (settings.compare_name == nullptr)
         return 0;

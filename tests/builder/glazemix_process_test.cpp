@@ -177,6 +177,8 @@ TEST_F(GlazemixProcess, MistakenOptionsTouchNothing) {
          "glazemix: --metric: --preset=boom has the engines' own rule, which it would change.\n"},
         {{"--blend=add", "pal.txt", "--preset=boom", "out.map"},
          "glazemix: --blend: --preset=boom has the engines' own rule, which it would change.\n"},
+        {{"--preset=boom", "--suggest=new.gpl", "--free=1", "pal.txt", "out.map"},
+         "glazemix: --free: suggests colours for the blend rules, not for --preset=boom's.\n"},
         {{"--lump=WATERMAP", "pal.txt", "out.map"},
          "glazemix: --lump: names the lump of --format=wad or of --compare, neither of which is given.\n"},
         {{"--format=wad", "--lump=FOG.MAP", "pal.txt", "out.map"},
@@ -1166,8 +1168,8 @@ TEST_F(GlazemixProcess, EightBitPrecisionTellsApartWhatTheDacShowsAlike) {
         {{"--precision=7", "pal.txt", "out.raw"}, "glazemix: --precision: '7' is not 6 or 8.\n"},
         {{"--precision=6", "--preset=boom", "pal.txt", "out.raw"},
          "glazemix: --precision: --preset=boom computes in 8 bits, as the engines do.\n"},
-        {{"--precision=8", "--report=r.txt", "pal.txt", "out.raw"},
-         "glazemix: --report: judges colours in DAC units, not with --precision=8.\n"},
+        {{"--precision=8", "--free=1", "--suggest=new.gpl", "pal.txt", "out.raw"},
+         "glazemix: --free: suggests colours in DAC units, not with --precision=8.\n"},
     };
     for (const auto& c : refused) {
         const ChildEnd o = run(c.arguments);

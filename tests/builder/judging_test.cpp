@@ -6,12 +6,15 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <functional>
 
 #include "colour/colour_difference.h"
+#include "colour/engine_rules.h"
 #include "judging/report_text.h"
 #include "judging/table_judgement.h"
 #include "test_support.h"
 #include "tests/support/child_process.h"
+#include "tests/support/colour_reference.h"
 #include "tests/support/png_reader.h"
 
 namespace {
@@ -85,7 +88,7 @@ TEST(JudgeBlendTable, EachCellAgainstItsBlend) {
     EXPECT_EQ(j.worst[0].row, 3);  // black (the second) and white mixed, given black
     EXPECT_EQ(j.worst[0].column, 1);
     EXPECT_EQ(j.worst[0].chosen, 0);
-    EXPECT_EQ(j.worst[0].ideal.red, 31);
+    EXPECT_EQ(j.worst[0].ideal.red, 125);  // 31 in DAC units
     EXPECT_EQ(j.duplicates, (std::vector<std::vector<int>>{{0, 3}}));
     // Off the diagonal every index appears; with index 3 only on it, 3 would be unused.
     EXPECT_TRUE(j.never_chosen.empty());
@@ -100,13 +103,106 @@ TEST(JudgeBlendTable, AnUnsymmetricTableListsBothCellsOfAPair) {
     const Palette two = dac_palette({{0, 0, 0}, {255, 255, 255}});
     const TableJudgement j = judge_blend_table(&two, &rules, &held.table);
     ASSERT_EQ(j.worst.size(), 4u);
-    // [0][1] holds 25 % of black and 75 % of white (47), [1][0] the other way round (15).
+    // [0][1] holds 25 % of black and 75 % of white (47 in DAC units, 190 in 8 bits),
+    // [1][0] the other way round (15, 60).
     EXPECT_EQ(j.worst[0].row, 0);
     EXPECT_EQ(j.worst[0].column, 1);
-    EXPECT_EQ(j.worst[0].ideal.red, 47);
+    EXPECT_EQ(j.worst[0].ideal.red, 190);
     EXPECT_EQ(j.worst[1].row, 1);
-    EXPECT_EQ(j.worst[1].ideal.red, 15);
+    EXPECT_EQ(j.worst[1].ideal.red, 60);
     EXPECT_EQ(j.worst[1].delta_e, delta_e({15, 15, 15}, {0, 0, 0}));
+}
+
+// CIEDE2000 between two colours of 8-bit components (fractions allowed), their CIELAB
+// coordinates by the definition.
+double reference_delta_e(IdealColour a, IdealColour b) {
+    const ReferenceLab x = reference_lab(a.red, a.green, a.blue), y = reference_lab(b.red, b.green, b.blue);
+    return ciede2000({x.l, x.a, x.b}, {y.l, y.a, y.b});
+}
+
+IdealColour as_ideal(Color8 c) {
+    return {static_cast<double>(c.red), static_cast<double>(c.green), static_cast<double>(c.blue)};
+}
+
+// The colours as a file gives them, 8 bits a component, black after them.
+Palette eight_bit_palette(const std::vector<Color8>& colors) {
+    Palette palette{};
+    for (std::size_t i = 0; i < colors.size(); ++i)
+        palette.colors[i] = {static_cast<std::uint8_t>(colors[i].red), static_cast<std::uint8_t>(colors[i].green),
+                             static_cast<std::uint8_t>(colors[i].blue)};
+    return palette;
+}
+
+// Black and a near black that the DAC shows alike, white, a purple.
+const std::vector<Color8> near_blacks = {{0, 0, 0}, {3, 3, 3}, {255, 255, 255}, {130, 20, 200}};
+
+TEST(JudgeBlendTable, InEightBitsEachCellAgainstItsEightBitBlend) {
+    const Palette palette = eight_bit_palette(near_blacks);
+    const HeldTable held({{0, 1, 0, 3}, {1, 1, 1, 3}, {0, 1, 2, 3}, {3, 3, 3, 3}});
+    const struct {
+        BlendMode mode;
+        int (*component)(int a, int b);
+    } modes[] = {
+        {blend_mix, [](int a, int b) { return (a + b) / 2; }},
+        {blend_multiply, [](int a, int b) { return a * b / 255; }},
+    };
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.mode);
+        BlendRules rules = default_blend_rules;
+        rules.mode = m.mode;
+        rules.nearest.eight_bit = true;
+        const TableJudgement j = judge_blend_table(&palette, &rules, &held.table);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) {
+                const Color8 a = near_blacks[static_cast<std::size_t>(r)], b = near_blacks[static_cast<std::size_t>(c)];
+                const IdealColour ideal = {static_cast<double>(m.component(a.red, b.red)),
+                                           static_cast<double>(m.component(a.green, b.green)),
+                                           static_cast<double>(m.component(a.blue, b.blue))};
+                const Color8 chosen = near_blacks[static_cast<std::size_t>(held.rows[r][c])];
+                EXPECT_NEAR(j.errors[static_cast<std::size_t>(4 * r + c)], reference_delta_e(ideal, as_ideal(chosen)), 1e-9)
+                    << r << " " << c;
+            }
+        EXPECT_TRUE(j.duplicates.empty());
+    }
+    // Black and white mixed: 127 in 8 bits, where the DAC's mix is 31 (125); and the
+    // near black, a duplicate of black in DAC units, is a colour of its own.
+    BlendRules rules = default_blend_rules;
+    rules.nearest.eight_bit = true;
+    const TableJudgement eight = judge_blend_table(&palette, &rules, &held.table);
+    const Palette dac = dac_palette(near_blacks);
+    const TableJudgement six = judge_blend_table(&dac, &default_blend_rules, &held.table);
+    const auto cell = [](const TableJudgement& j, int r, int c) {
+        return *std::find_if(j.worst.begin(), j.worst.end(), [&](const CellJudgement& x) { return x.row == r && x.column == c; });
+    };
+    EXPECT_EQ(cell(eight, 2, 0).ideal.red, 127);
+    EXPECT_EQ(cell(six, 2, 0).ideal.red, 125);
+    EXPECT_EQ(six.duplicates, (std::vector<std::vector<int>>{{0, 1}}));
+    EXPECT_NE(eight.figures.mean, six.figures.mean);
+}
+
+// A Boom-family translucency map's cells against the engine's unrounded mix.
+TEST(JudgeBoomTable, EachCellAgainstTheUnroundedMix) {
+    const std::vector<Color8> colours = {{0, 0, 0}, {200, 100, 50}, {10, 250, 77}};
+    const Palette palette = eight_bit_palette(colours);
+    const HeldTable held({{0, 1, 1}, {0, 1, 2}, {2, 2, 2}});
+    for (const int percent : {66, 50}) {
+        SCOPED_TRACE(percent);
+        static BoomTranslucency boom;
+        prepare_boom_translucency(&boom, &palette, percent);
+        const TableJudgement j = judge_boom_table(&boom, &held.table);
+        // The column colour weighs floor(P x 4096 / 100) 4096ths; at 50 % both alike.
+        const double over = percent * 4096 / 100, under = 4096 - over;
+        ASSERT_EQ(j.worst.size(), percent == 50 ? 6u : 9u);
+        for (const CellJudgement& cell : j.worst) {
+            const Color8 a = colours[static_cast<std::size_t>(cell.row)], b = colours[static_cast<std::size_t>(cell.column)];
+            const IdealColour ideal = {(under * a.red + over * b.red) / 4096, (under * a.green + over * b.green) / 4096,
+                                       (under * a.blue + over * b.blue) / 4096};
+            EXPECT_EQ(cell.ideal.red, ideal.red);
+            EXPECT_EQ(cell.ideal.green, ideal.green);
+            EXPECT_EQ(cell.ideal.blue, ideal.blue);
+            EXPECT_NEAR(cell.delta_e, reference_delta_e(ideal, as_ideal(colours[cell.chosen])), 1e-9);
+        }
+    }
 }
 
 std::string figure(double value) {
@@ -121,7 +217,8 @@ TEST(Report, JsonAndTextOfATwoColourTable) {
     const TableJudgement j = judge_blend_table(&two, &default_blend_rules, &held.table);
     const std::string e = figure(delta_e({31, 31, 31}, {0, 0, 0}));
     const std::string mean = figure(delta_e({31, 31, 31}, {0, 0, 0}) / 2);
-    const ReportSubject subject = {"glazemix", "two \"q\".txt", &two, blend_rules_description(&default_blend_rules), nullptr};
+    const ReportSubject subject = {"glazemix", "two \"q\".txt", &two, false, blend_rules_description(&default_blend_rules),
+                                   nullptr};
     EXPECT_EQ(blend_table_report(subject, j, nullptr, true),
               "{\n"
               "  \"program\": \"glazemix\",\n"
@@ -151,6 +248,27 @@ TEST(Report, JsonAndTextOfATwoColourTable) {
     EXPECT_NE(text.find("     1       0       0  #7d7d7d  #000000"), std::string::npos) << text;
     EXPECT_NE(text.find("Duplicates: none"), std::string::npos);
     EXPECT_NE(text.find("Never chosen off the diagonal: 1 index: 1.\n"), std::string::npos) << text;
+}
+
+TEST(Report, UnroundedIdealColoursExactInJsonAndRoundedInText) {
+    const Palette palette = eight_bit_palette({{0, 0, 0}, {200, 100, 50}});
+    static BoomTranslucency boom;
+    prepare_boom_translucency(&boom, &palette, 66);
+    const HeldTable held({{0, 0}, {1, 1}});
+    const TableJudgement j = judge_boom_table(&boom, &held.table);
+    const ReportSubject subject = {"glazemix", "p.txt", &palette, true, "--preset=boom", nullptr};
+    const std::string json = blend_table_report(subject, j, nullptr, true);
+    // [0][1]: 2703 4096ths of (200, 100, 50); the colour chosen as the palette holds it.
+    EXPECT_NE(json.find("{\"row\": 0, \"column\": 1, \"chosen\": 0, \"ideal\": [131.982421875, 65.9912109375, 32.99560546875], "
+                        "\"chosen_colour\": [0, 0, 0], "),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"ideal\": [0, 0, 0], "), std::string::npos);
+    EXPECT_NE(json.find("\"chosen_colour\": [200, 100, 50], "), std::string::npos);
+    const std::string text = blend_table_report(subject, j, nullptr, false);
+    EXPECT_NE(text.find("     0       1       0  #844221  #000000"), std::string::npos) << text;
+    EXPECT_NE(text.find("(ideal colours rounded to whole 8-bit values; the JSON report gives them unrounded)"),
+              std::string::npos);
 }
 
 class GlazemixJudging : public testing::Test {
@@ -190,6 +308,59 @@ TEST_F(GlazemixJudging, ReportAndPictureBesideTheTable) {
     EXPECT_EQ(pixel(300, 10), (std::vector<int>{252, 255, 164}));
     EXPECT_EQ(pixel(8, 512 + 8 + 2), (std::vector<int>{0, 0, 4}));  // the scale's start
     EXPECT_EQ(pixel(503, 512 + 8 + 2), (std::vector<int>{252, 255, 164}));
+}
+
+// A figure of a JSON report, the first after `after`.
+double json_figure(const std::string& report, const std::string& name, const std::string& after = "") {
+    const std::size_t at = report.find("\"" + name + "\": ", report.find(after));
+    return at == std::string::npos ? -1 : std::stod(report.substr(at + name.size() + 4));
+}
+
+// The report's figures at 8 bits and under the engines' rule, against the table written
+// beside it and each cell's ideal colour computed here.
+TEST_F(GlazemixJudging, ReportsInEightBitsAndUnderThePreset) {
+    write_file(scratch.path("pal.txt"), source_palette_text(near_blacks));
+    const struct {
+        std::vector<std::string> options;
+        int size;
+        const char* made_by;
+        std::function<IdealColour(Color8, Color8)> ideal;
+    } cases[] = {
+        {{"--precision=8"}, 4, "50 % mix, nearest by l1, in 8 bits",
+         [](Color8 a, Color8 b) {
+             return IdealColour{static_cast<double>((a.red + b.red) / 2), static_cast<double>((a.green + b.green) / 2),
+                                static_cast<double>((a.blue + b.blue) / 2)};
+         }},
+        {{"--preset=boom", "--ratio=30"}, 256, "--preset=boom, 30 % of the column colour over the row colour",
+         [](Color8 a, Color8 b) {
+             // 1228 4096ths of the column colour.
+             return IdealColour{(2868.0 * a.red + 1228.0 * b.red) / 4096, (2868.0 * a.green + 1228.0 * b.green) / 4096,
+                                (2868.0 * a.blue + 1228.0 * b.blue) / 4096};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options[0]);
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"--report=r.json", "--format=raw", "pal.txt", "out.raw"});
+        const ChildEnd end = run(arguments);
+        ASSERT_EQ(end.status, 255) << end.errors;
+        EXPECT_EQ(end.errors, "");
+        const std::string table = file_contents(scratch.path("out.raw"));
+        ASSERT_EQ(table.size(), static_cast<std::size_t>(c.size * c.size));
+        const auto colour = [&](int i) { return i < 4 ? near_blacks[static_cast<std::size_t>(i)] : Color8{0, 0, 0}; };
+        double sum = 0, largest = 0;
+        for (int r = 0; r < c.size; ++r)
+            for (int col = 0; col < c.size; ++col) {
+                const auto chosen = static_cast<unsigned char>(table[static_cast<std::size_t>(r * c.size + col)]);
+                const double e = reference_delta_e(c.ideal(colour(r), colour(col)), as_ideal(colour(chosen)));
+                sum += e;
+                largest = std::max(largest, e);
+            }
+        const std::string report = file_contents(scratch.path("r.json"));
+        EXPECT_NE(report.find(std::string("\"table\": \"") + c.made_by), std::string::npos) << report;
+        EXPECT_NEAR(json_figure(report, "mean"), sum / (c.size * c.size), 5e-5) << report;
+        EXPECT_NEAR(json_figure(report, "max"), largest, 5e-5);
+    }
 }
 
 TEST_F(GlazemixJudging, AReportThatCannotBeWrittenTouchesNothing) {

@@ -10,7 +10,7 @@ double reference_srgb_encode(double l) {
     return l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
 }
 
-ReferenceLab reference_lab(int red, int green, int blue) {
+ReferenceLab reference_lab(double red, double green, double blue) {
     const double r = reference_srgb_decode(red / 255.0), g = reference_srgb_decode(green / 255.0),
                  b = reference_srgb_decode(blue / 255.0);
     const double x = 0.4124 * r + 0.3576 * g + 0.1805 * b;

@@ -9,7 +9,8 @@ double reference_srgb_encode(double linear);
 struct ReferenceLab {
     double l, a, b;
 };
-// CIELAB (D65) of a colour of 8-bit sRGB components, through CIE XYZ by the sRGB matrix.
-ReferenceLab reference_lab(int red, int green, int blue);
+// CIELAB (D65) of a colour of 8-bit sRGB components (fractions allowed), through CIE XYZ
+// by the sRGB matrix.
+ReferenceLab reference_lab(double red, double green, double blue);
 // Oklab of a colour of 8-bit sRGB components, by Ottosson's matrices.
 ReferenceLab reference_oklab(int red, int green, int blue);
