@@ -4,6 +4,7 @@
 // bends the ellipses of the blue region.
 #include "colour/colour_difference.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -32,6 +33,16 @@ static double hue_angle(double a, double b) {
         return 0.0;
     const double angle = std::atan2(b, a);
     return angle < 0.0 ? angle + 2.0 * pi : angle;
+}
+
+// T of a mean hue of this cosine and sine: its four cosines of multiples of the hue
+// from these alone.
+static double hue_factor(double cos_h, double sin_h) {
+    const double cos_2h = 2.0 * cos_h * cos_h - 1.0, sin_2h = 2.0 * sin_h * cos_h;
+    const double cos_3h = cos_h * (4.0 * cos_h * cos_h - 3.0), sin_3h = sin_h * (4.0 * cos_h * cos_h - 1.0);
+    const double cos_4h = 2.0 * cos_2h * cos_2h - 1.0, sin_4h = 2.0 * sin_2h * cos_2h;
+    return 1.0 - 0.17 * (cos_h * cos_30 + sin_h * sin_30) + 0.24 * cos_2h + 0.32 * (cos_3h * cos_6 - sin_3h * sin_6) -
+           0.20 * (cos_4h * cos_63 + sin_4h * sin_63);
 }
 
 static double lightness_weight(double mean_l) {
@@ -69,13 +80,7 @@ double ciede2000_squared(LabColour first, LabColour second) {
 
     const double mean_l = (first.l + second.l) / 2.0;
     const double mean_c = (c1 + c2) / 2.0;
-    // T's four cosines of multiples of the mean hue, from its sine and cosine alone.
-    const double cos_h = std::cos(mean_h), sin_h = std::sin(mean_h);
-    const double cos_2h = 2.0 * cos_h * cos_h - 1.0, sin_2h = 2.0 * sin_h * cos_h;
-    const double cos_3h = cos_h * (4.0 * cos_h * cos_h - 3.0), sin_3h = sin_h * (4.0 * cos_h * cos_h - 1.0);
-    const double cos_4h = 2.0 * cos_2h * cos_2h - 1.0, sin_4h = 2.0 * sin_2h * cos_2h;
-    const double t = 1.0 - 0.17 * (cos_h * cos_30 + sin_h * sin_30) + 0.24 * cos_2h +
-                     0.32 * (cos_3h * cos_6 - sin_3h * sin_6) - 0.20 * (cos_4h * cos_63 + sin_4h * sin_63);
+    const double t = hue_factor(std::cos(mean_h), std::sin(mean_h));
     const double from_blue = (mean_h - 275.0 * degrees) / (25.0 * degrees);
     const double rotation_angle = 30.0 * degrees * std::exp(-from_blue * from_blue);
     const double weight_l = lightness_weight(mean_l);
@@ -101,16 +106,77 @@ double ciede2000_bound(double lightness_bound, double a_gap, double b_gap, doubl
     return lightness_bound + kept * (a_gap * a_gap + b_gap * b_gap) / (weight_c * weight_c);
 }
 
-double ciede2000_squared_bound(LabColour first, LabColour second) {
-    const double mean_chroma_ab = (std::sqrt(first.a * first.a + first.b * first.b) +
-                                   std::sqrt(second.a * second.a + second.b * second.b)) / 2.0;
+// T, the hue weight's factor, lies between these for every mean hue (0.36206 and 1.57247,
+// found by sampling: the margins are far above its rounding).
+constexpr double least_hue_factor = 0.362, greatest_hue_factor = 1.5725;
+
+// How much of R_C the rotation term can be at most, by the cosine of the angle between
+// the mean hue and 275 degrees, where the term is strongest: for cosines up to the top
+// of each of rotation_steps equal steps from -1 to 1, sin(2 x 30 degrees x e^-(angle /
+// 25 degrees)^2) at the least angle of the step.
+constexpr int rotation_steps = 512;
+static double rotation_ceiling[rotation_steps];
+static bool rotation_ceiling_filled;
+
+static double rotation_ceiling_at(double cosine) {
+    if (!rotation_ceiling_filled) {
+        for (int step = 0; step < rotation_steps; ++step) {
+            const double top = std::min(1.0, -1.0 + 2.0 * (step + 1) / rotation_steps);
+            const double angle = std::acos(top) / (25.0 * degrees);
+            rotation_ceiling[step] = std::sin(60.0 * degrees * std::exp(-angle * angle)) * (1.0 + 1e-9);
+        }
+        rotation_ceiling_filled = true;
+    }
+    // The cosine is exact to far better than the margin.
+    const int step = static_cast<int>((cosine + 1.0 + 1e-9) * (rotation_steps / 2.0));
+    return rotation_ceiling[std::clamp(step, 0, rotation_steps - 1)];
+}
+
+double ciede2000_squared_bound(LabColour first, LabColour second, double first_chroma, double second_chroma) {
+    // G, C', the lightness and chroma terms as ciede2000_squared computes them.
+    const double mean_chroma_ab = (first_chroma + second_chroma) / 2.0;
     const double stretch = 1.0 + 0.5 * (1.0 - chroma_weight(mean_chroma_ab));
     const double a1 = stretch * first.a, a2 = stretch * second.a;
-    const double mean_c = (std::sqrt(a1 * a1 + first.b * first.b) + std::sqrt(a2 * a2 + second.b * second.b)) / 2.0;
-    const double weight_c = 1.0 + 0.045 * mean_c;
-    const double kept = 1.0 - 0.86602540378443865 * chroma_weight(mean_c);
-    const double da = a2 - a1, db = second.b - first.b;
-    return ciede2000_lightness_bound(first.l, second.l) + kept * (da * da + db * db) / (weight_c * weight_c);
+    const double c1 = std::sqrt(a1 * a1 + first.b * first.b), c2 = std::sqrt(a2 * a2 + second.b * second.b);
+    const double l_term = (second.l - first.l) / lightness_weight((first.l + second.l) / 2.0);
+    const double mean_c = (c1 + c2) / 2.0;
+    const double c_term = (c2 - c1) / (1.0 + 0.045 * mean_c);
+    const double known = l_term * l_term + c_term * c_term;
+    // A grey colour has no hue term.
+    if (c1 * c2 == 0.0)
+        return known;
+    // ΔH'^2 = 4 C1' C2' sin^2(Δh' / 2) = (Δa')^2 + (Δb')^2 - (ΔC')^2, without the angles;
+    // the difference loses at most `slack` to rounding.
+    const double da = a2 - a1, db = second.b - first.b, dc = c2 - c1;
+    const double hue_squared = (da * da + db * db) - dc * dc;
+    const double slack = 1e-12 * (da * da + db * db + dc * dc);
+    const double big_h_low = std::sqrt(std::max(0.0, hue_squared - slack));
+    const double big_h_high = std::sqrt(hue_squared + slack) * (1.0 + 1e-12);
+    // The mean hue is the direction of the sum of the two hues' unit vectors (C1' C2'
+    // times it here): T from its cosine and sine as ciede2000_squared takes T from the
+    // angle's, and the rotation's ceiling by its angle from 275 degrees. Nearly opposite
+    // hues leave it unknown, and then T and the rotation at their extremes.
+    const double mean_a = a1 * c2 + a2 * c1, mean_b = first.b * c2 + second.b * c1;
+    const double length_squared = mean_a * mean_a + mean_b * mean_b;
+    double t_low = least_hue_factor, t_high = greatest_hue_factor, ceiling = 0.86602540378443865 * (1.0 + 1e-9);
+    if (length_squared > 1e-12 * (c1 * c2) * (c1 * c2)) {
+        const double length = std::sqrt(length_squared);
+        const double cos_h = mean_a / length, sin_h = mean_b / length;
+        const double t = hue_factor(cos_h, sin_h);
+        // The direction is exact to some 1e-10 radians here, and T changes by less than
+        // 2.5 times that.
+        t_low = t - 1e-9;
+        t_high = t + 1e-9;
+        constexpr double cos_275 = 0.08715574274765817, sin_275 = -0.99619469809174553;
+        ceiling = rotation_ceiling_at(cos_h * cos_275 + sin_h * sin_275);
+    }
+    const double h_low = big_h_low / (1.0 + 0.015 * mean_c * t_high);
+    const double h_high = big_h_high / (1.0 + 0.015 * mean_c * t_low);
+    // l^2 + c^2 + h^2 + R_T c h with |R_T| <= 2 R_C' ceiling and |h| in [h_low, h_high]:
+    // h^2 - pull |h| is least at |h| = pull / 2, or the nearest end.
+    const double pull = 2.0 * chroma_weight(mean_c) * ceiling * std::fabs(c_term);
+    const double h = std::clamp(pull / 2.0, h_low, h_high);
+    return known + h * h - pull * h;
 }
 
 double ciede2000(LabColour first, LabColour second) {

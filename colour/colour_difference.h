@@ -18,11 +18,11 @@ double ciede2000_lightness_bound(double l, double other_l);
 // and hue terms are no less than the a*b* distance over S_C at its largest, less what
 // the rotation term can take of them.
 double ciede2000_bound(double lightness_bound, double a_gap, double b_gap, double chroma_sum);
-// A lower bound of ciede2000_squared(first, second) that takes the colours' C' and the
-// a*b* stretch exactly and only the hue terms' rotation at its worst: the lightness term
-// plus (1 - R_C sin 60 degrees / 2) times the a'b' distance over S_C, squared. A third
-// of CIEDE2000's cost: no arc tangent, sine, cosine or exponential.
-double ciede2000_squared_bound(LabColour first, LabColour second);
+// A lower bound of ciede2000_squared(first, second), given their C*ab, computed without
+// the formula's arc tangents, sines, cosines and exponential: the lightness and chroma
+// terms exactly, the hue term from ΔH'^2 = (Δa')^2 + (Δb')^2 - (ΔC')^2 over S_H at its
+// largest, and the rotation term at its strongest for the pair's mean hue.
+double ciede2000_squared_bound(LabColour first, LabColour second, double first_chroma, double second_chroma);
 // ΔE00, the same for either order of the two colours: 0 for equal colours, about 1 for a
 // difference just seen, 100 from black to white.
 double ciede2000(LabColour first, LabColour second);

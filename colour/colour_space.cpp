@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 double srgb_decode(double encoded) {
     return encoded <= 0.04045 ? encoded / 12.92 : std::pow((encoded + 0.055) / 1.055, 2.4);
@@ -149,3 +152,129 @@ OklabColour oklab_colour(PaletteColor colour) {
     return oklab_of_eight_bit(eight_bit_colour(colour));
 }
 
+
+// Many colours at once: with AVX2, four colours a step, each lane by the operations of
+// lab_of_eight_bit or oklab_of_eight_bit in their order, so the values are the same.
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] static inline __m256d matrix_row_avx2(const double* row, __m256d r, __m256d g, __m256d b) {
+    return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(row[0]), r), _mm256_mul_pd(_mm256_set1_pd(row[1]), g)),
+                         _mm256_mul_pd(_mm256_set1_pd(row[2]), b));
+}
+
+// cube_root of four values in 2^-7 to 2.
+[[gnu::target("avx2")]] static inline __m256d cube_root_avx2(__m256d t) {
+    const __m256i slot = _mm256_sub_epi64(_mm256_srli_epi64(_mm256_castpd_si256(t), 52 - root_slot_bits),
+                                          _mm256_set1_epi64x(std::int64_t{root_first_exponent} << root_slot_bits));
+    const __m256i place = _mm256_slli_epi64(slot, 2);  // four doubles a slot
+    const double* table = &root_slots_table[0].start;
+    const __m256d start = _mm256_i64gather_pd(table, place, 8), root0 = _mm256_i64gather_pd(table + 1, place, 8);
+    const __m256d slope = _mm256_i64gather_pd(table + 2, place, 8), curve = _mm256_i64gather_pd(table + 3, place, 8);
+    const __m256d u = _mm256_sub_pd(t, start);
+    const __m256d root = _mm256_add_pd(root0, _mm256_mul_pd(u, _mm256_add_pd(slope, _mm256_mul_pd(u, curve))));
+    const __m256d cube = _mm256_mul_pd(_mm256_mul_pd(root, root), root);
+    const __m256d two = _mm256_set1_pd(2.0);
+    return _mm256_div_pd(_mm256_mul_pd(root, _mm256_add_pd(cube, _mm256_mul_pd(two, t))),
+                         _mm256_add_pd(_mm256_mul_pd(two, cube), t));
+}
+
+// Whether every lane lies where cube_root_avx2 applies.
+[[gnu::target("avx2")]] static inline bool roots_apply_avx2(__m256d t) {
+    const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(t, _mm256_set1_pd(0x1p-7), _CMP_GE_OQ),
+                                         _mm256_cmp_pd(t, _mm256_set1_pd(2.0), _CMP_LT_OQ));
+    return _mm256_movemask_pd(inside) == 0xF;
+}
+
+[[gnu::target("avx2")]] static inline __m256d lab_f_avx2(__m256d t, bool* applies) {
+    constexpr double delta = 6.0 / 29.0;
+    const __m256d above = _mm256_cmp_pd(t, _mm256_set1_pd(delta * delta * delta), _CMP_GT_OQ);
+    // Where the line applies, a value whose root is harmless.
+    const __m256d rooted = _mm256_blendv_pd(_mm256_set1_pd(1.0), t, above);
+    *applies = *applies && roots_apply_avx2(rooted);
+    const __m256d line = _mm256_add_pd(_mm256_div_pd(t, _mm256_set1_pd(3.0 * delta * delta)), _mm256_set1_pd(4.0 / 29.0));
+    return _mm256_blendv_pd(line, cube_root_avx2(rooted), above);
+}
+
+// The decoded levels of four colours' components.
+[[gnu::target("avx2")]] static inline void linear_components_avx2(const PaletteColor* c, __m256d* rgb) {
+    rgb[0] = _mm256_set_pd(linear_values[c[3].red], linear_values[c[2].red], linear_values[c[1].red], linear_values[c[0].red]);
+    rgb[1] = _mm256_set_pd(linear_values[c[3].green], linear_values[c[2].green], linear_values[c[1].green],
+                           linear_values[c[0].green]);
+    rgb[2] = _mm256_set_pd(linear_values[c[3].blue], linear_values[c[2].blue], linear_values[c[1].blue],
+                           linear_values[c[0].blue]);
+}
+
+[[gnu::target("avx2")]] static inline void store_coordinates_avx2(__m256d x, __m256d y, __m256d z, double (*out)[3]) {
+    alignas(32) double lanes[3][4];
+    _mm256_store_pd(lanes[0], x);
+    _mm256_store_pd(lanes[1], y);
+    _mm256_store_pd(lanes[2], z);
+    for (int k = 0; k < 4; ++k)
+        for (int axis = 0; axis < 3; ++axis)
+            out[k][axis] = lanes[axis][k];
+}
+
+// Four colours; false, with nothing written, where a root lies outside the table's range.
+[[gnu::target("avx2")]] static bool lab_of_four_avx2(const PaletteColor* colours, double (*lab)[3]) {
+    __m256d rgb[3];
+    linear_components_avx2(colours, rgb);
+    const __m256d x = matrix_row_avx2(srgb_to_xyz[0], rgb[0], rgb[1], rgb[2]);
+    const __m256d y = matrix_row_avx2(srgb_to_xyz[1], rgb[0], rgb[1], rgb[2]);
+    const __m256d z = matrix_row_avx2(srgb_to_xyz[2], rgb[0], rgb[1], rgb[2]);
+    static_assert(white_y == 1.0);  // y / white_y is y
+    bool applies = true;
+    const __m256d fx = lab_f_avx2(_mm256_div_pd(x, _mm256_set1_pd(white_x)), &applies);
+    const __m256d fy = lab_f_avx2(y, &applies);
+    const __m256d fz = lab_f_avx2(_mm256_div_pd(z, _mm256_set1_pd(white_z)), &applies);
+    if (!applies)
+        return false;
+    store_coordinates_avx2(_mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(116.0), fy), _mm256_set1_pd(16.0)),
+                           _mm256_mul_pd(_mm256_set1_pd(500.0), _mm256_sub_pd(fx, fy)),
+                           _mm256_mul_pd(_mm256_set1_pd(200.0), _mm256_sub_pd(fy, fz)), lab);
+    return true;
+}
+
+[[gnu::target("avx2")]] static bool oklab_of_four_avx2(const PaletteColor* colours, double (*oklab)[3]) {
+    __m256d rgb[3];
+    linear_components_avx2(colours, rgb);
+    __m256d roots[3];
+    for (int row = 0; row < 3; ++row) {
+        roots[row] = matrix_row_avx2(linear_to_cones[row], rgb[0], rgb[1], rgb[2]);
+        if (!roots_apply_avx2(roots[row]))
+            return false;
+        roots[row] = cube_root_avx2(roots[row]);
+    }
+    store_coordinates_avx2(matrix_row_avx2(cones_to_oklab[0], roots[0], roots[1], roots[2]),
+                           matrix_row_avx2(cones_to_oklab[1], roots[0], roots[1], roots[2]),
+                           matrix_row_avx2(cones_to_oklab[2], roots[0], roots[1], roots[2]), oklab);
+    return true;
+}
+#endif
+
+void coordinates_of_eight_bit_colours(bool oklab, const PaletteColor* colours, int count, bool avx2,
+                                      double (*coordinates)[3]) {
+    int k = 0;
+#if defined(__x86_64__)
+    if (avx2) {
+        linear_value(0);
+        if (!root_slots_filled)
+            fill_root_slots();
+        for (; k + 4 <= count; k += 4) {
+            if (oklab ? oklab_of_four_avx2(colours + k, coordinates + k) : lab_of_four_avx2(colours + k, coordinates + k))
+                continue;
+            for (int each = k; each < k + 4; ++each)
+                coordinates_of_eight_bit_colours(oklab, colours + each, 1, false, coordinates + each);
+        }
+    }
+#else
+    (void)avx2;
+#endif
+    for (; k < count; ++k) {
+        if (oklab) {
+            const OklabColour c = oklab_of_eight_bit(colours[k]);
+            coordinates[k][0] = c.l, coordinates[k][1] = c.a, coordinates[k][2] = c.b;
+        } else {
+            const LabColour c = lab_of_eight_bit(colours[k]);
+            coordinates[k][0] = c.l, coordinates[k][1] = c.a, coordinates[k][2] = c.b;
+        }
+    }
+}

@@ -45,6 +45,12 @@ OklabColour oklab_of_eight_bit(PaletteColor eight_bit);
 // The same for a colour of 6-bit DAC components (each above 63 counts as 63).
 OklabColour oklab_colour(PaletteColor colour);
 
+// The CIELAB coordinates (or with `oklab`, the Oklab ones) of `count` colours of 8-bit
+// components into coordinates[k]: L, a, b as lab_of_eight_bit (oklab_of_eight_bit) gives
+// them, bit for bit. `avx2` takes four colours at a time, on a machine with AVX2 only.
+void coordinates_of_eight_bit_colours(bool oklab, const PaletteColor* colours, int count, bool avx2,
+                                      double (*coordinates)[3]);
+
 // Three integer coordinates of a colour for a squared-difference metric.
 struct ColourPoint {
     std::int16_t x, y, z;

@@ -1,11 +1,10 @@
-// The search of the sorted coordinates (search_layouts.h) that each kernel twin inlines,
-// compiled for its own instructions. It starts at the block whose range of the sort
-// axis holds the colour's coordinate (or the nearest) and goes outwards while a block's
-// least possible distance is no more than the best found: the gap in the sort axis
-// alone, squared (for ciede2000, the lightness term of that gap), bounds every distance
-// in the block from below, so the result is the smallest distance of all, and of equal
-// ones the lowest index, whatever the order of the visits. The distances are those of
-// the plain search, operation for operation.
+// The search of the coordinates in blocks (search_layouts.h) that each kernel twin
+// inlines, compiled for its own instructions. A block's least possible distance (by its
+// box) bounds every distance in it from below, and for ciede2000 each point has a bound
+// of its own too; whatever is visited in whatever order, everything whose bound is no
+// more than the best is, so the result is the smallest distance of all, and of equal
+// ones the lowest index. The distances are those of the plain search, operation for
+// operation.
 #pragma once
 
 #include <algorithm>
@@ -32,79 +31,101 @@ struct CoordinateBest {
     return (dx * dx + dy * dy) + dz * dz;
 }
 
-// Bounds are made a hair smaller for ciede2000, so that their rounding can never make
-// them pass a distance they bound.
-constexpr double ciede2000_bound_margin = 1.0 - 1e-9;
-
-// No distance in the block can be below this, by the gap in the sort axis alone: it
-// grows block by block away from the colour's.
-[[gnu::always_inline]] inline double block_least_by_axis(const SearchCoordinates* s, int block, const double* colour) {
-    const double x = colour[s->axis];
-    const double lowest = s->lowest[block], highest = s->highest[block];
-    if (s->ciede2000)
-        return ciede2000_lightness_bound(x, std::clamp(x, lowest, highest)) * ciede2000_bound_margin;
-    const double gap = std::max({0.0, lowest - x, x - highest});
-    return gap * gap;
+// Bounds are made a hair smaller for ciede2000, so that their rounding, or the formula's,
+// can never make them pass a distance they bound.
+[[gnu::always_inline]] inline double ciede2000_below(double bound) {
+    return bound * (1.0 - 1e-9) - 1e-12;
 }
 
-// No distance in the block can be below this, by its box.
+// No distance in the block can be below this, by its box. For the squared distances the
+// box's gaps are rounded as the differences they bound are, and rounding keeps order, so
+// no margin is needed.
 [[gnu::always_inline]] inline double block_least(const SearchCoordinates* s, int block, const double* colour,
                                                  double colour_chroma) {
     double gaps[3];
     for (int axis = 0; axis < 3; ++axis)
-        gaps[axis] = std::max({0.0, s->box_low[axis][block] - colour[axis], colour[axis] - s->box_high[axis][block]});
+        gaps[axis] = std::max(std::max(0.0, s->box_low[axis][block] - colour[axis]), colour[axis] - s->box_high[axis][block]);
     if (s->ciede2000) {
         const double nearest_l = std::clamp(colour[0], s->box_low[0][block], s->box_high[0][block]);
-        return ciede2000_bound(ciede2000_lightness_bound(colour[0], nearest_l), gaps[1], gaps[2],
-                               colour_chroma + s->chroma_high[block]) *
-               ciede2000_bound_margin;
+        return ciede2000_below(ciede2000_bound(ciede2000_lightness_bound(colour[0], nearest_l), gaps[1], gaps[2],
+                                               colour_chroma + s->chroma_high[block]));
     }
     return (gaps[0] * gaps[0] + gaps[1] * gaps[1]) + gaps[2] * gaps[2];
 }
 
-[[gnu::always_inline]] inline int scan_coordinates(const SearchCoordinates* s, const double* colour) {
-    const double x = colour[s->axis];
-    int start = 0;
-    while (start < s->blocks - 1 && s->highest[start] < x)
-        ++start;
-    const double chroma = s->ciede2000 ? std::sqrt(colour[1] * colour[1] + colour[2] * colour[2]) : 0.0;
+// lab and oklab: the blocks in the order of their bounds, each while its bound is no
+// more than the best.
+[[gnu::always_inline]] inline int scan_squared_coordinates(const SearchCoordinates* s, const double* colour) {
+    double least[coordinate_blocks];
+    for (int block = 0; block < s->blocks; ++block)
+        least[block] = block_least(s, block, colour, 0.0);
     CoordinateBest best = {1e300, never_winning_index};
-    const auto visit = [&](int block) {
-        if (s->ciede2000 && block_least(s, block, colour, chroma) > best.distance)
-            return;
-        const int first = block * coordinate_block;
-        if (!s->ciede2000) {
-            // The block's distances first, in a loop the compiler vectorises.
-            double distances[coordinate_block];
-            for (int k = 0; k < coordinate_block; ++k)
-                distances[k] = coordinate_distance(s, first + k, colour);
-            for (int k = 0; k < coordinate_block; ++k)
-                take_if_nearer(&best, distances[k], s->index[first + k]);
-            return;
+    for (;;) {
+        int next = 0;
+        for (int block = 1; block < s->blocks; ++block)
+            if (least[block] < least[next])
+                next = block;
+        if (least[next] > best.distance)
+            return best.index;
+        // The block's distances first, in a loop the compiler vectorises.
+        const int first = next * coordinate_block;
+        double distances[coordinate_block];
+        for (int k = 0; k < coordinate_block; ++k)
+            distances[k] = coordinate_distance(s, first + k, colour);
+        for (int k = 0; k < coordinate_block; ++k)
+            take_if_nearer(&best, distances[k], s->index[first + k]);
+        least[next] = 1e301;
+    }
+}
+
+// ciede2000, best first: of the blocks not yet opened and the points whose bounds are
+// known, the one of the least bound next. A block opened gives its points' bounds (far
+// tighter than its own); a point taken gets its distance. It ends when nothing left
+// can be as near as the best, having computed CIEDE2000 for little more than the
+// points whose bounds are below the result.
+[[gnu::always_inline]] inline int scan_ciede2000(const SearchCoordinates* s, const double* colour) {
+    const LabColour lab = {colour[0], colour[1], colour[2]};
+    const double chroma = std::sqrt(colour[1] * colour[1] + colour[2] * colour[2]);
+    double least[coordinate_blocks];
+    for (int block = 0; block < s->blocks; ++block)
+        least[block] = block_least(s, block, colour, chroma);
+    double pending_bound[palette_entries];
+    int pending_place[palette_entries];
+    int pending = 0;
+    CoordinateBest best = {1e300, never_winning_index};
+    for (;;) {
+        int block = 0;
+        for (int other = 1; other < s->blocks; ++other)
+            if (least[other] < least[block])
+                block = other;
+        int point = -1;
+        for (int k = 0; k < pending; ++k)
+            if (point < 0 || pending_bound[k] < pending_bound[point])
+                point = k;
+        const double block_bound = least[block], point_bound = point < 0 ? 1e301 : pending_bound[point];
+        if (block_bound > best.distance && point_bound > best.distance)
+            return best.index;
+        if (point_bound <= block_bound) {
+            const int place = pending_place[point];
+            take_if_nearer(&best, coordinate_distance(s, place, colour), s->index[place]);
+            pending_bound[point] = pending_bound[--pending];
+            pending_place[point] = pending_place[pending];
+            continue;
         }
-        // CIEDE2000 only where its bound lets a point be as near as the best.
-        for (int place = first; place < first + coordinate_block; ++place) {
-            const double bound =
-                ciede2000_squared_bound({colour[0], colour[1], colour[2]}, {s->first[place], s->second[place], s->third[place]}) *
-                ciede2000_bound_margin;
-            if (!(bound > best.distance))
-                take_if_nearer(&best, coordinate_distance(s, place, colour), s->index[place]);
-        }
-    };
-    visit(start);
-    // Outwards, the nearer side first, so that the best is found early and bounds the
-    // rest; each side ends where its next block's gap alone exceeds the best.
-    int lowest = start - 1, highest = start + 1;
-    double below = lowest >= 0 ? block_least_by_axis(s, lowest, colour) : 1e300;
-    double above = highest < s->blocks ? block_least_by_axis(s, highest, colour) : 1e300;
-    while (!(below > best.distance) || !(above > best.distance)) {
-        if (below <= above) {
-            visit(lowest--);
-            below = lowest >= 0 ? block_least_by_axis(s, lowest, colour) : 1e300;
-        } else {
-            visit(highest++);
-            above = highest < s->blocks ? block_least_by_axis(s, highest, colour) : 1e300;
+        least[block] = 1e301;
+        for (int place = block * coordinate_block; place < (block + 1) * coordinate_block; ++place) {
+            if (s->index[place] == never_winning_index)
+                continue;
+            const double bound = ciede2000_below(ciede2000_squared_bound(
+                lab, {s->first[place], s->second[place], s->third[place]}, chroma, s->chroma[place]));
+            if (!(bound > best.distance)) {
+                pending_bound[pending] = bound;
+                pending_place[pending++] = place;
+            }
         }
     }
-    return best.index;
+}
+
+[[gnu::always_inline]] inline int scan_coordinates(const SearchCoordinates* s, const double* colour) {
+    return s->ciede2000 ? scan_ciede2000(s, colour) : scan_squared_coordinates(s, colour);
 }

@@ -147,10 +147,105 @@ int nearest_in_points(SearchPath kernel, const SearchPoints* points, ColourPoint
     return kernel == search_avx2 ? nearest_points_avx2(points, colour) : nearest_points_sse2(points, colour);
 }
 
-// The coordinates' distances, each computed as the plain search computes it, eight
-// to a block; AVX2 takes four of them an instruction where the compiler can.
+// lab and oklab with AVX2: the bounds of four blocks, or the distances of four points,
+// an instruction, each lane by the scalar search's own operations.
+[[gnu::target("avx2")]] static inline __m256d squared_sum_avx2(__m256d x, __m256d y, __m256d z) {
+    return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, x), _mm256_mul_pd(y, y)), _mm256_mul_pd(z, z));
+}
+
+[[gnu::target("avx2")]] static inline double least_lane_avx2(__m256d v) {
+    const __m128d half = _mm_min_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
+    return _mm_cvtsd_f64(_mm_min_sd(half, _mm_unpackhi_pd(half, half)));
+}
+
+// The least possible distances to four boxes, by their gaps: rounded as the differences
+// they bound are, and rounding keeps order, so none exceeds a distance it bounds.
+[[gnu::target("avx2")]] static inline __m256d box_least_avx2(const double* const* low, const double* const* high,
+                                                           int first, __m256d x, __m256d y, __m256d z) {
+    const __m256d zero = _mm256_setzero_pd();
+    const auto gap = [&](int axis, __m256d c) __attribute__((target("avx2"))) {
+        const __m256d below = _mm256_sub_pd(_mm256_load_pd(low[axis] + first), c);
+        const __m256d above = _mm256_sub_pd(c, _mm256_load_pd(high[axis] + first));
+        return _mm256_max_pd(_mm256_max_pd(below, zero), above);
+    };
+    return squared_sum_avx2(gap(0, x), gap(1, y), gap(2, z));
+}
+
+[[gnu::target("avx2")]] static inline unsigned lanes_within_avx2(__m256d values, double limit) {
+    return static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(values, _mm256_set1_pd(limit), _CMP_LE_OQ)));
+}
+
+// Groups of blocks first, then the blocks of each group that the best leaves in: the
+// group of the least bound, its block of the least bound first.
+[[gnu::target("avx2")]] static int nearest_squared_coordinates_avx2(const SearchCoordinates* s, const double* colour) {
+    const __m256d x = _mm256_set1_pd(colour[0]), y = _mm256_set1_pd(colour[1]), z = _mm256_set1_pd(colour[2]);
+    static_assert(block_groups == 8 && block_group == 4);
+    const double* const group_low[3] = {s->group_low[0], s->group_low[1], s->group_low[2]};
+    const double* const group_high[3] = {s->group_high[0], s->group_high[1], s->group_high[2]};
+    const double* const box_low[3] = {s->box_low[0], s->box_low[1], s->box_low[2]};
+    const double* const box_high[3] = {s->box_high[0], s->box_high[1], s->box_high[2]};
+    const __m256d groups[2] = {box_least_avx2(group_low, group_high, 0, x, y, z),
+                               box_least_avx2(group_low, group_high, 4, x, y, z)};
+    const unsigned real_groups = (1u << ((s->blocks + block_group - 1) / block_group)) - 1;
+    const auto groups_within = [&](double limit) __attribute__((target("avx2"))) {
+        return (lanes_within_avx2(groups[0], limit) | lanes_within_avx2(groups[1], limit) << 4) & real_groups;
+    };
+    CoordinateBest best = {1e300, never_winning_index};
+    const auto visit = [&](int block) __attribute__((target("avx2"))) {
+        const int first = block * coordinate_block;
+        __m256d distances[2];
+        for (int half = 0; half < 2; ++half) {
+            const int place = first + 4 * half;
+            distances[half] = squared_sum_avx2(_mm256_sub_pd(_mm256_load_pd(s->first + place), x),
+                                               _mm256_sub_pd(_mm256_load_pd(s->second + place), y),
+                                               _mm256_sub_pd(_mm256_load_pd(s->third + place), z));
+        }
+        const double nearest = least_lane_avx2(_mm256_min_pd(distances[0], distances[1]));
+        if (nearest > best.distance)
+            return;
+        // The lowest index among the block's points at that distance.
+        const __m256d at = _mm256_set1_pd(nearest), none = _mm256_set1_pd(1e300);
+        const __m256d indexes = _mm256_min_pd(
+            _mm256_blendv_pd(none, _mm256_load_pd(s->index_value + first), _mm256_cmp_pd(distances[0], at, _CMP_EQ_OQ)),
+            _mm256_blendv_pd(none, _mm256_load_pd(s->index_value + first + 4), _mm256_cmp_pd(distances[1], at, _CMP_EQ_OQ)));
+        take_if_nearer(&best, nearest, static_cast<std::int32_t>(least_lane_avx2(indexes)));
+    };
+    // The blocks of a group that the best leaves in, visited; the one of the least bound
+    // first when asked.
+    const auto visit_group = [&](int group, bool least_first) __attribute__((target("avx2"))) {
+        const int first = group * block_group;
+        const __m256d blocks = box_least_avx2(box_low, box_high, first, x, y, z);
+        alignas(32) double least[block_group];
+        _mm256_store_pd(least, blocks);
+        const unsigned real = first + block_group <= s->blocks ? 0xFu : (1u << (s->blocks - first)) - 1;
+        unsigned left = real;
+        if (least_first) {
+            const int start = __builtin_ctz(lanes_within_avx2(blocks, least_lane_avx2(blocks)) & real);
+            visit(first + start);
+            left &= ~(1u << start);
+        }
+        for (left &= lanes_within_avx2(blocks, best.distance); left != 0; left &= left - 1) {
+            const int block = __builtin_ctz(left);
+            if (!(least[block] > best.distance))
+                visit(first + block);
+        }
+    };
+    const int start = __builtin_ctz(groups_within(least_lane_avx2(_mm256_min_pd(groups[0], groups[1]))));
+    visit_group(start, true);
+    alignas(32) double group_least[block_groups];
+    _mm256_store_pd(group_least, groups[0]);
+    _mm256_store_pd(group_least + 4, groups[1]);
+    for (unsigned left = groups_within(best.distance) & ~(1u << start); left != 0; left &= left - 1) {
+        const int group = __builtin_ctz(left);
+        if (!(group_least[group] > best.distance))
+            visit_group(group, false);
+    }
+    return best.index;
+}
+
 [[gnu::target("avx2")]] static int nearest_coordinates_avx2(const SearchCoordinates* coordinates, const double* colour) {
-    return scan_coordinates(coordinates, colour);
+    return coordinates->ciede2000 ? scan_coordinates(coordinates, colour)
+                                  : nearest_squared_coordinates_avx2(coordinates, colour);
 }
 
 int nearest_in_coordinates(SearchPath kernel, const SearchCoordinates* coordinates, const double* colour) {

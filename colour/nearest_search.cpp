@@ -106,6 +106,15 @@ static bool by_coordinates(Metric metric) {
     return metric == metric_lab || metric == metric_oklab || metric == metric_ciede2000;
 }
 
+// A colour in 8 bits as the metrics of coordinates take it: its DAC values shown in 8
+// bits, or under rules that take 8 bits, itself.
+static PaletteColor eight_bit_of(const NearestRules* rules, PaletteColor colour) {
+    if (rules->eight_bit)
+        return colour;
+    const auto shown = [](std::uint8_t v) { return static_cast<std::uint8_t>(eight_bit_component(std::min<std::uint8_t>(v, 63))); };
+    return {shown(colour.red), shown(colour.green), shown(colour.blue)};
+}
+
 // A colour's coordinates as such a metric takes them: CIELAB, or Oklab, of its DAC
 // values or, under rules that take 8 bits, of its 8-bit values.
 static void coordinates_of(const NearestRules* rules, PaletteColor colour, double* coordinates) {
@@ -233,57 +242,80 @@ static void prepare_points(NearestSearch* search) {
     }
 }
 
-// The candidates' coordinates sorted by the axis of their widest spread (L* for
-// ciede2000, whose blocks are bounded by lightness), the lowest index first among
-// equals, in blocks; the last block filled with places that never win.
+// Cuts the points order[begin, end) into blocks of coordinate_block: sorted across their
+// widest side and halved (the first half whole blocks), until each part is one block.
+static void split_into_blocks(const double (*coordinates)[3], std::uint8_t* order, int begin, int end) {
+    if (end - begin <= coordinate_block)
+        return;
+    int widest = 0;
+    double widest_extent = -1;
+    for (int axis = 0; axis < 3; ++axis) {
+        const auto [low, high] = std::minmax_element(order + begin, order + end, [&](std::uint8_t a, std::uint8_t b) {
+            return coordinates[a][axis] < coordinates[b][axis];
+        });
+        if (const double extent = coordinates[*high][axis] - coordinates[*low][axis]; extent > widest_extent) {
+            widest_extent = extent;
+            widest = axis;
+        }
+    }
+    std::sort(order + begin, order + end,
+              [&](std::uint8_t a, std::uint8_t b) { return coordinates[a][widest] < coordinates[b][widest]; });
+    const int blocks = (end - begin + coordinate_block - 1) / coordinate_block;
+    const int middle = begin + (blocks + 1) / 2 * coordinate_block;
+    split_into_blocks(coordinates, order, begin, middle);
+    split_into_blocks(coordinates, order, middle, end);
+}
+
+// The candidates' coordinates in blocks of near points; the last block filled with
+// places that never win.
 static void prepare_coordinates(NearestSearch* search) {
-    const Metric metric = search->rules.nearest.metric;
     for (int e = 0; e < search->planes.count; ++e)
         coordinates_of(&search->rules.nearest, search->palette.colors[e], search->entry_coordinates[e]);
     SearchCoordinates& c = search->coordinates;
-    c.ciede2000 = metric == metric_ciede2000;
+    c.ciede2000 = search->rules.nearest.metric == metric_ciede2000;
     const int count = search->candidate_count;
-    c.axis = 0;
-    if (!c.ciede2000) {
-        double widest = -1;
-        for (std::int16_t axis = 0; axis < 3; ++axis) {
-            double sum = 0, squares = 0;
-            for (int listed = 0; listed < count; ++listed) {
-                const double v = search->entry_coordinates[search->candidates[listed]][axis];
-                sum += v;
-                squares += v * v;
-            }
-            if (const double spread = squares - sum * sum / count; spread > widest) {
-                widest = spread;
-                c.axis = axis;
-            }
-        }
-    }
     std::uint8_t order[palette_entries];
     std::copy(search->candidates, search->candidates + count, order);
-    const auto key = [search, axis = c.axis](std::uint8_t e) { return search->entry_coordinates[e][axis]; };
-    std::stable_sort(order, order + count, [&](std::uint8_t a, std::uint8_t b) { return key(a) < key(b); });
+    if (c.ciede2000)
+        std::stable_sort(order, order + count, [search](std::uint8_t a, std::uint8_t b) {
+            return search->entry_coordinates[a][0] < search->entry_coordinates[b][0];
+        });
+    else
+        split_into_blocks(search->entry_coordinates, order, 0, count);
     c.blocks = static_cast<std::int16_t>((count + coordinate_block - 1) / coordinate_block);
     for (int place = 0; place < c.blocks * coordinate_block; ++place) {
         const bool filled = place < count;
+        // A filling place repeats the last point, so that the block's box stays the points' own.
         const double* point = search->entry_coordinates[order[filled ? place : count - 1]];
         c.first[place] = point[0];
         c.second[place] = point[1];
         c.third[place] = point[2];
         c.index[place] = filled ? order[place] : never_winning_index;
+        c.index_value[place] = c.index[place];
         c.chroma[place] = std::sqrt(point[1] * point[1] + point[2] * point[2]);
     }
     const double* planes[3] = {c.first, c.second, c.third};
-    for (int block = 0; block < c.blocks; ++block) {
+    for (int block = 0; block < coordinate_blocks; ++block) {
+        if (block >= c.blocks) {
+            for (int axis = 0; axis < 3; ++axis)
+                c.box_low[axis][block] = c.box_high[axis][block] = 1e150;
+            c.chroma_high[block] = 0;
+            continue;
+        }
         const int first = block * coordinate_block, last = first + coordinate_block - 1;
-        c.lowest[block] = planes[c.axis][first];
-        c.highest[block] = planes[c.axis][last];
         for (int axis = 0; axis < 3; ++axis) {
             c.box_low[axis][block] = *std::min_element(planes[axis] + first, planes[axis] + last + 1);
             c.box_high[axis][block] = *std::max_element(planes[axis] + first, planes[axis] + last + 1);
         }
         c.chroma_high[block] = *std::max_element(c.chroma + first, c.chroma + last + 1);
     }
+    // A group's box holds its real blocks only.
+    for (int group = 0; group < block_groups; ++group)
+        for (int axis = 0; axis < 3; ++axis) {
+            const int first = group * block_group, end = std::clamp<int>(c.blocks, first + 1, first + block_group);
+            c.group_low[axis][group] = *std::min_element(c.box_low[axis] + first, c.box_low[axis] + end);
+            c.group_high[axis][group] = *std::max_element(c.box_high[axis] + first, c.box_high[axis] + end);
+        }
 }
 
 static void prepare(NearestSearch* search, const Palette* palette, std::int16_t count, const BlendRules* rules) {
@@ -444,9 +476,13 @@ static void nearest_of_blends(NearestSearch* search, const PaletteColor* blends,
     if (by_points)
         for (int u = 0; u < unknown_count; ++u)
             unknown_points[u] = point_of(search, blends[unknown[u]]);
-    if (by_coordinates(metric))
+    if (by_coordinates(metric)) {
+        PaletteColor eight_bit[palette_entries];
         for (int u = 0; u < unknown_count; ++u)
-            coordinates_of(&search->rules.nearest, blends[unknown[u]], unknown_coordinates[u]);
+            eight_bit[u] = eight_bit_of(&search->rules.nearest, blends[unknown[u]]);
+        coordinates_of_eight_bit_colours(metric == metric_oklab, eight_bit, unknown_count, search->kernel == search_avx2,
+                                         unknown_coordinates);
+    }
     for (int u = 0; u < unknown_count; ++u) {
         const int k = unknown[u];
         const int cell = cube_cell(blends[k]);

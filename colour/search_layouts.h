@@ -23,25 +23,30 @@ struct SearchPlanes {
 // ciede2000, Oklab for oklab. A point's distance is ((dx^2 + dy^2) + dz^2) of its
 // coordinate differences, in that order, or ciede2000_squared; the smallest distance
 // wins, and of equal ones the lowest index. The points lie in blocks of
-// coordinate_block sorted by the coordinate `axis` (L* for ciede2000), with each block's
-// range of it; the last block is filled with places whose index never wins.
+// coordinate_block, with each block's box: the least and greatest of each coordinate (and
+// of C*ab) of its points. For lab and oklab a block holds near points (the set halved
+// again and again across its widest side), and the blocks lie in groups of block_group
+// with the box of them all; for ciede2000, whose bounds are strongest in lightness, the
+// blocks are runs of L*. The last block is filled with places whose index never wins.
 constexpr int coordinate_block = 8;
+constexpr int coordinate_blocks = palette_entries / coordinate_block;
+constexpr int block_group = 4;
+constexpr int block_groups = coordinate_blocks / block_group;
 struct SearchCoordinates {
     alignas(32) double first[palette_entries];   // L*, or Oklab's L
     alignas(32) double second[palette_entries];  // a
     alignas(32) double third[palette_entries];   // b
     alignas(32) std::int32_t index[palette_entries];
-    alignas(32) double chroma[palette_entries];  // ciede2000: each point's C*ab
-    // Each block's range of the sort axis, and its box: the least and greatest of each
-    // coordinate (and of C*ab) of its points.
-    double lowest[palette_entries / coordinate_block];
-    double highest[palette_entries / coordinate_block];
-    double box_low[3][palette_entries / coordinate_block];
-    double box_high[3][palette_entries / coordinate_block];
-    double chroma_high[palette_entries / coordinate_block];
+    alignas(32) double index_value[palette_entries];  // the same, for vector minimums
+    alignas(32) double chroma[palette_entries];       // ciede2000: each point's C*ab
+    // Boxes past the last block lie far beyond any colour.
+    alignas(32) double box_low[3][coordinate_blocks];
+    alignas(32) double box_high[3][coordinate_blocks];
+    alignas(32) double chroma_high[coordinate_blocks];
+    alignas(32) double group_low[3][block_groups];
+    alignas(32) double group_high[3][block_groups];
     std::int16_t blocks;  // 1 to 32
-    std::int16_t axis;    // 0, 1 or 2: first, second or third
-    bool ciede2000;       // distances by CIEDE2000, blocks bounded by lightness
+    bool ciede2000;       // distances by CIEDE2000
 };
 constexpr std::int32_t never_winning_index = 0x7FFFFFFF;
 

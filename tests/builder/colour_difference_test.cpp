@@ -1,10 +1,12 @@
-// CIEDE2000 against the published test pairs, and the unrounded CIELAB and Oklab
-// coordinates against their definitions.
+// CIEDE2000 against the published test pairs, its lower bounds against it, and the
+// unrounded CIELAB and Oklab coordinates against their definitions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
+#include <vector>
 
 #include "colour/colour_difference.h"
 #include "colour/colour_space.h"
@@ -70,6 +72,42 @@ TEST(Ciede2000, PublishedPairsInEitherOrder) {
     }
 }
 
+double chroma_of(LabColour c) {
+    return std::sqrt(c.a * c.a + c.b * c.b);
+}
+
+// The searches skip a colour whose bound exceeds the best distance, so a bound above the
+// formula's own value, by the last bit, could lose the nearest colour. Every pair of a
+// lattice of sRGB colours (greys, opposite hues, the blue region where the rotation term
+// peaks, equal colours), the published pairs, and pairs a hair apart.
+TEST(Ciede2000, BoundsNeverExceedTheFormula) {
+    std::vector<LabColour> colours;
+    for (int r = 0; r < 64; r += 9)
+        for (int g = 0; g < 64; g += 9)
+            for (int b = 0; b < 64; b += 7)
+                colours.push_back(lab_colour({static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                              static_cast<std::uint8_t>(b)}));
+    for (const TestPair& p : published_pairs) {
+        colours.push_back(p.first);
+        colours.push_back(p.second);
+    }
+    const std::size_t lattice = colours.size();
+    for (std::size_t k = 0; k < lattice; k += 3)
+        colours.push_back({colours[k].l, std::nextafter(colours[k].a, 1e9), colours[k].b * (1 + 1e-13)});
+    double tightest = 0;
+    for (const LabColour& first : colours)
+        for (const LabColour& second : colours) {
+            const double value = ciede2000_squared(first, second);
+            const double bound = ciede2000_squared_bound(first, second, chroma_of(first), chroma_of(second));
+            ASSERT_LE(bound * (1.0 - 1e-9) - 1e-12, value)
+                << first.l << " " << first.a << " " << first.b << " / " << second.l << " " << second.a << " " << second.b;
+            if (value > 1)
+                tightest = std::max(tightest, bound / value);
+        }
+    // Tight as well: far from blue the bound leaves out next to nothing.
+    EXPECT_GT(tightest, 0.999);
+}
+
 TEST(Ciede2000, SameColourAndBlackToWhite) {
     const LabColour colour = lab_colour({40, 12, 33});
     EXPECT_EQ(ciede2000(colour, colour), 0.0);
@@ -132,6 +170,43 @@ TEST(ColourSpace, OklabIsTheDefinitions) {
     EXPECT_EQ(dac.l, eight_bit.l);
     EXPECT_EQ(dac.a, eight_bit.a);
     EXPECT_EQ(dac.b, eight_bit.b);
+}
+
+// Many colours at once, four at a time with AVX2 where the machine has it, give the
+// values of one at a time, bit for bit, for every colour of 8-bit components.
+TEST(ColourSpace, ManyColoursAtOnceAreOneAtATime) {
+    std::vector<PaletteColor> colours;
+    for (int r = 0; r < 256; ++r)
+        for (int g = 0; g < 256; g += 3)
+            for (int b = 0; b < 256; b += 5)
+                colours.push_back({static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)});
+    std::vector<double> coordinates(3 * colours.size() + 3);
+    for (const bool oklab : {false, true})
+        for (const bool avx2 : {false, true}) {
+#if defined(__x86_64__)
+            __builtin_cpu_init();
+            if (avx2 && !__builtin_cpu_supports("avx2"))
+                continue;
+#else
+            if (avx2)
+                continue;
+#endif
+            // An odd count leaves colours after the last four.
+            const int count = static_cast<int>(colours.size()) - 1;
+            auto* out = reinterpret_cast<double(*)[3]>(coordinates.data());
+            coordinates_of_eight_bit_colours(oklab, colours.data(), count, avx2, out);
+            for (int k = 0; k < count; ++k) {
+                double want[3];
+                if (oklab) {
+                    const OklabColour c = oklab_of_eight_bit(colours[k]);
+                    want[0] = c.l, want[1] = c.a, want[2] = c.b;
+                } else {
+                    const LabColour c = lab_of_eight_bit(colours[k]);
+                    want[0] = c.l, want[1] = c.a, want[2] = c.b;
+                }
+                ASSERT_EQ(std::memcmp(want, out[k], sizeof want), 0) << (oklab ? "oklab" : "lab") << ", avx2 " << avx2 << ", colour " << k;
+            }
+        }
 }
 
 }  // namespace
