@@ -1,7 +1,7 @@
 // Judging a palette, for the example palette (N = 256): the report's judgement of a
 // table, and the suggestion search for the case it is measured by: the first 200
-// colours of the example palette and 56 free entries of black, with the table's mean
-// CIEDE2000 error before and after as counters.
+// colours of the example palette and 56 free entries of black, in DAC units and in 8
+// bits, with the table's mean CIEDE2000 error before and after as counters.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -29,10 +29,10 @@ Palette example_palette() {
     return palette;
 }
 
-double mean_error(const Palette& palette) {
+double mean_error(const Palette& palette, const BlendRules& rules) {
     ComputedTable table;
-    compute_blend_table(&palette, table_size, &default_blend_rules, &table);
-    return judge_blend_table(&palette, &default_blend_rules, &table.table).figures.mean;
+    compute_blend_table(&palette, table_size, &rules, &table);
+    return judge_blend_table(&palette, &rules, &table.table).figures.mean;
 }
 
 void BM_judge_table(benchmark::State& state) {
@@ -44,8 +44,14 @@ void BM_judge_table(benchmark::State& state) {
 }
 BENCHMARK(BM_judge_table)->Unit(benchmark::kMillisecond);
 
-void BM_suggest_56_of_256(benchmark::State& state) {
+// The search in DAC units, or at --precision=8 on the example palette's 8-bit colours.
+void suggest_56_of_256(benchmark::State& state, bool eight_bit) {
     Palette given = example_palette();
+    BlendRules rules = default_blend_rules;
+    if (eight_bit) {
+        take_to_8_bits(&given);
+        rules.nearest.eight_bit = true;
+    }
     bool free[palette_entries] = {};
     for (int i = kept_colours; i < table_size; ++i) {
         given.colors[i] = {0, 0, 0};
@@ -54,14 +60,23 @@ void BM_suggest_56_of_256(benchmark::State& state) {
     Palette suggested = given;
     for (auto _ : state) {
         suggested = given;
-        suggest_colours(&suggested, table_size, &default_blend_rules, free);
+        suggest_colours(&suggested, table_size, &rules, free);
     }
-    const double before = mean_error(given), after = mean_error(suggested);
+    const double before = mean_error(given, rules), after = mean_error(suggested, rules);
     state.counters["mean_before"] = before;
     state.counters["mean_after"] = after;
     state.counters["lower_percent"] = 100 * (before - after) / before;
 }
+
+void BM_suggest_56_of_256(benchmark::State& state) {
+    suggest_56_of_256(state, false);
+}
 BENCHMARK(BM_suggest_56_of_256)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+void BM_suggest_56_of_256_in_8_bits(benchmark::State& state) {
+    suggest_56_of_256(state, true);
+}
+BENCHMARK(BM_suggest_56_of_256_in_8_bits)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 }  // namespace
 

@@ -100,7 +100,7 @@ void show_help() {
                "  --suggest=FILE     new colours for the --free entries that lower the report's mean\n"
                "                     error; the whole palette to FILE (.gpl GIMP, .pal JASC-PAL,\n"
                "                     .hex hex, else the own text format), its table to OUTPUT;\n"
-               "                     in DAC units, not with --precision=8 or --preset=boom\n"
+               "                     not with --preset=boom\n"
                "  --preset=boom      the translucency map of the Boom family's engines (TRANMAP),\n"
                "                     byte for byte: --ratio=P is then the engine's translucency\n"
                "                     percentage, the share of the colour drawn over (default 66)\n"
@@ -213,10 +213,6 @@ static bool check_options(const CommandLine* line, BuilderCommand* command, bool
                      program_name);
         return false;
     }
-    if (rules->nearest.eight_bit &&
-        !refuse_given_options(line, given, {option_free, option_suggest},
-                              "suggests colours in DAC units, not with --precision=8"))
-        return false;
     if (command->options.preset == TablePreset::boom) {
         if (!rules->nearest.eight_bit &&
             !refuse_given_options(line, given, {option_precision}, "--preset=boom computes in 8 bits, as the engines do"))

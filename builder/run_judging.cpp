@@ -106,7 +106,8 @@ bool write_judging(const BuilderOptions* options, const char* palette_name) {
         PaletteFileKind kind{};
         palette_kind_of_name(name, &kind);
         written = write_text_output("glazemix", name,
-                                    palette_file_text(&*suggested_palette, suggested_count, kind, palette_title(name).c_str()));
+                                    palette_file_text(&*suggested_palette, suggested_count, kind, palette_title(name).c_str(),
+                                                      options->rules.nearest.eight_bit));
     }
     if (!judgement)
         return written;

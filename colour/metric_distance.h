@@ -1,7 +1,7 @@
 // The value each metric compares, for one pair of colours of 6-bit components (each
-// above 63 counts as 63): what the nearest-colour search finds the smallest of, the
-// lowest index winning among equals, computed operation for operation as the search
-// computes it. For code that weighs single pairs rather than searching a palette (the
+// above 63 counts as 63), or of 8-bit components under rules that take 8 bits: what the
+// nearest-colour search finds the smallest of, the lowest index winning among equals,
+// computed operation for operation as the search computes it. For code that weighs single pairs rather than searching a palette (the
 // suggestion search), and for checking the search.
 #pragma once
 
@@ -17,7 +17,7 @@ struct MetricPoint {
 inline bool metric_has_points(Metric metric) {
     return metric != metric_ciede2000;
 }
-MetricPoint metric_point(Metric metric, PaletteColor colour);
+MetricPoint metric_point(const NearestRules* rules, PaletteColor colour);
 // Whether the metric adds absolute differences (l1) rather than squares.
 inline bool metric_adds_absolutes(Metric metric) {
     return metric == metric_l1;
@@ -31,4 +31,4 @@ inline double point_distance(bool absolutes, const MetricPoint& a, const MetricP
 // The distance from `colour` to the palette entry `entry`: l1, the sum of absolute
 // differences; rgb, of squared differences; lab and oklab, the squared Euclidean
 // distance of their coordinates; ciede2000, ciede2000_squared(colour, entry).
-double metric_distance(Metric metric, PaletteColor colour, PaletteColor entry);
+double metric_distance(const NearestRules* rules, PaletteColor colour, PaletteColor entry);

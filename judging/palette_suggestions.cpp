@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "colour/colour_difference.h"
@@ -20,8 +21,19 @@ namespace {
 
 constexpr int colour_cells = 64 * 64 * 64;
 
+// A colour of 6-bit components as a place among all of them.
 int cell_of(PaletteColor c) {
     return (c.red << 12) | (c.green << 6) | c.blue;
+}
+
+// A colour as one number, in the order of its components; the same order as cell_of's.
+int key_of(PaletteColor c) {
+    return (c.red << 16) | (c.green << 8) | c.blue;
+}
+
+// CIELAB of a colour at the rules' precision.
+LabColour lab_at(const NearestRules& rules, PaletteColor c) {
+    return rules.eight_bit ? lab_of_eight_bit(c) : lab_colour(c);
 }
 
 struct IdealGroup {
@@ -33,9 +45,10 @@ struct IdealGroup {
     double error;           // CIEDE2000 between the ideal colour and it
 };
 
-// What the whole search keeps of every colour of 6-bit components, as an ideal colour:
-// its CIELAB coordinates, once found, and its error against the last entry colour it
-// was measured against; and its group while the cells of one slot are grouped.
+// What the whole search keeps of every colour met as an ideal colour: its CIELAB
+// coordinates, once found, and its error against the last entry colour it was measured
+// against; and its group while the cells of one slot are grouped. Of 6-bit colours in
+// tables of all of them; of 8-bit ones, too many for that, of those met.
 struct IdealMemory {
     LabColour lab;
     double error;
@@ -44,13 +57,24 @@ struct IdealMemory {
 };
 
 struct SuggestionMemory {
-    std::vector<int> group_of_cell = std::vector<int>(colour_cells, -1);
-    std::vector<IdealMemory> ideals = std::vector<IdealMemory>(colour_cells);
+    explicit SuggestionMemory(const NearestRules& given_rules) : rules(given_rules) {
+        if (!rules.eight_bit) {
+            group_of_cell.assign(colour_cells, -1);
+            ideals.resize(colour_cells);
+        }
+    }
+
+    // The group of the cells whose ideal colour is `ideal`, -1 for none.
+    int& group(PaletteColor ideal) {
+        if (!rules.eight_bit)
+            return group_of_cell[static_cast<std::size_t>(cell_of(ideal))];
+        return group_of_colour.try_emplace(key_of(ideal), -1).first->second;
+    }
 
     const LabColour& lab(PaletteColor ideal) {
-        IdealMemory& m = ideals[static_cast<std::size_t>(cell_of(ideal))];
+        IdealMemory& m = memory_of(ideal);
         if (!m.lab_known) {
-            m.lab = lab_colour(ideal);
+            m.lab = lab_at(rules, ideal);
             m.lab_known = true;
         }
         return m.lab;
@@ -58,34 +82,51 @@ struct SuggestionMemory {
 
     // CIEDE2000 between `ideal` and `entry` (whose CIELAB is `entry_lab`).
     double error(PaletteColor ideal, PaletteColor entry, const LabColour& entry_lab) {
-        IdealMemory& m = ideals[static_cast<std::size_t>(cell_of(ideal))];
-        if (!m.error_known || cell_of(m.error_against) != cell_of(entry)) {
+        IdealMemory& m = memory_of(ideal);
+        if (!m.error_known || key_of(m.error_against) != key_of(entry)) {
             m.error = ciede2000(lab(ideal), entry_lab);
             m.error_against = entry;
             m.error_known = true;
         }
         return m.error;
     }
+
+private:
+    IdealMemory& memory_of(PaletteColor ideal) {
+        return rules.eight_bit ? ideals_met[key_of(ideal)] : ideals[static_cast<std::size_t>(cell_of(ideal))];
+    }
+
+    NearestRules rules;
+    std::vector<int> group_of_cell;
+    std::vector<IdealMemory> ideals;
+    std::unordered_map<int, int> group_of_colour;
+    std::unordered_map<int, IdealMemory> ideals_met;
 };
 
 class SlotSearch {
 public:
     SlotSearch(const Palette& palette, std::int16_t count, const BlendRules& rules, int slot, SuggestionMemory& memory)
         : palette_(palette), count_(count), rules_(rules), slot_(slot), others_(rules.nearest), memory_(memory) {
-        fill_blend_components(&rules, blend_);
+        const int top = largest_component_of(&rules.nearest);
+        for (int a = 0; a <= top; ++a)
+            for (int b = 0; b <= top; ++b)
+                blend_[a][b] = blended_component(&rules, a, b);
         others_.excluded[slot] = true;
         others_left_ = exclusion_leaves(others_);
         prepare_nearest_search(&others_search_, &palette_, count_, &others_);
         slot_chosen_ = !rules.nearest.excluded[slot];
         for (int e = 0; e < count; ++e)
-            entry_lab_[e] = lab_colour(palette.colors[e]);
-        group_cells(memory.group_of_cell);
+            entry_lab_[e] = lab_at(rules.nearest, palette.colors[e]);
+        group_cells();
     }
+
+    // The largest component of the rules' precision.
+    int largest_component() const { return largest_component_of(&rules_.nearest); }
 
     // The summed error of every cell of the table with x at the slot.
     double total(PaletteColor x) {
         palette_.colors[slot_] = x;
-        const LabColour lab = lab_colour(x);
+        const LabColour lab = lab_at(rules_.nearest, x);
         double sum = fixed_total_;
         if (slot_chosen_) {
             // The groups x takes over, found first in a loop the compiler vectorises, in
@@ -98,7 +139,7 @@ public:
                         taken_.push_back(static_cast<std::uint32_t>(g));
                 }
             } else {
-                const MetricPoint p = metric_point(rules_.nearest.metric, x);
+                const MetricPoint p = metric_point(&rules_.nearest, x);
                 for (const GroupBox& box : boxes_) {
                     const double gx = std::max({0.0, box.low.x - p.x, p.x - box.high.x});
                     const double gy = std::max({0.0, box.low.y - p.y, p.y - box.high.y});
@@ -148,7 +189,7 @@ public:
             std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kept), order.end(),
                               [&](const IdealGroup* a, const IdealGroup* b) {
                                   const double ma = measure(a), mb = measure(b);
-                                  return ma != mb ? ma > mb : cell_of(a->ideal) < cell_of(b->ideal);
+                                  return ma != mb ? ma > mb : key_of(a->ideal) < key_of(b->ideal);
                               });
         };
         first(by_sum, [](const IdealGroup* g) { return g->weight * g->error; });
@@ -157,7 +198,7 @@ public:
         for (const auto* order : {&by_sum, &by_cell})
             for (std::size_t k = 0; k < kept; ++k) {
                 const PaletteColor ideal = (*order)[k]->ideal;
-                if (std::none_of(ideals.begin(), ideals.end(), [&](PaletteColor c) { return cell_of(c) == cell_of(ideal); }))
+                if (std::none_of(ideals.begin(), ideals.end(), [&](PaletteColor c) { return key_of(c) == key_of(ideal); }))
                     ideals.push_back(ideal);
             }
         return ideals;
@@ -184,10 +225,10 @@ private:
     double cell_error(PaletteColor ideal, PaletteColor x, const LabColour& x_lab) {
         const int other = nearest_other(ideal);
         if (slot_chosen_) {
-            const double dx = metric_distance(rules_.nearest.metric, ideal, x);
+            const double dx = metric_distance(&rules_.nearest, ideal, x);
             if (other < 0)
                 return ciede2000(memory_.lab(ideal), x_lab);
-            const double dother = metric_distance(rules_.nearest.metric, ideal, palette_.colors[other]);
+            const double dother = metric_distance(&rules_.nearest, ideal, palette_.colors[other]);
             if (dx < dother || (dx == dother && slot_ < other))
                 return ciede2000(memory_.lab(ideal), x_lab);
         }
@@ -196,14 +237,14 @@ private:
 
     // Every cell off the slot's row and column, grouped by ideal colour; a mix's diagonal
     // is its own colour, with no error.
-    void group_cells(std::vector<int>& group_of_cell) {
+    void group_cells() {
         const bool mix_diagonal = !diagonal_is_searched(&rules_);
         for (int r = 0; r < count_; ++r)
             for (int c = 0; c < count_; ++c) {
                 if (r == slot_ || c == slot_ || (mix_diagonal && r == c))
                     continue;
                 const PaletteColor ideal = blend(palette_.colors[r], palette_.colors[c]);
-                int& group = group_of_cell[static_cast<std::size_t>(cell_of(ideal))];
+                int& group = memory_.group(ideal);
                 if (group < 0) {
                     group = static_cast<int>(groups_.size());
                     groups_.push_back({ideal, {}, 0, 0, 0, 0});
@@ -212,7 +253,7 @@ private:
             }
         fixed_total_ = 0;
         for (IdealGroup& g : groups_) {
-            group_of_cell[static_cast<std::size_t>(cell_of(g.ideal))] = -1;
+            memory_.group(g.ideal) = -1;
             g.lab = memory_.lab(g.ideal);
             g.nearest = nearest_other(g.ideal);
             if (g.nearest < 0) {
@@ -222,18 +263,21 @@ private:
                 g.error = 0;
                 continue;
             }
-            g.distance = metric_distance(rules_.nearest.metric, g.ideal, palette_.colors[g.nearest]);
+            g.distance = metric_distance(&rules_.nearest, g.ideal, palette_.colors[g.nearest]);
             g.error = memory_.error(g.ideal, palette_.colors[g.nearest], entry_lab_[g.nearest]);
             fixed_total_ += g.weight * g.error;
         }
-        // In boxes of 16 x 16 x 16 colours, each with the bounds of its groups' points
-        // and the largest distance to their entries.
-        const auto box_of = [](PaletteColor c) { return (c.red >> 4) << 4 | (c.green >> 4) << 2 | (c.blue >> 4); };
+        // In boxes of a quarter of each component's range, each with the bounds of its
+        // groups' points and the largest distance to their entries.
+        const int shift = rules_.nearest.eight_bit ? 6 : 4;
+        const auto box_of = [shift](PaletteColor c) {
+            return (c.red >> shift) << 4 | (c.green >> shift) << 2 | (c.blue >> shift);
+        };
         std::stable_sort(groups_.begin(), groups_.end(),
                          [&](const IdealGroup& a, const IdealGroup& b) { return box_of(a.ideal) < box_of(b.ideal); });
         for (std::size_t k = 0; k < groups_.size(); ++k) {
             const IdealGroup& g = groups_[k];
-            const MetricPoint p = metric_point(rules_.nearest.metric, g.ideal);
+            const MetricPoint p = metric_point(&rules_.nearest, g.ideal);
             xs_.push_back(p.x);
             ys_.push_back(p.y);
             zs_.push_back(p.z);
@@ -257,7 +301,7 @@ private:
     SuggestionMemory& memory_;
     bool others_left_;
     bool slot_chosen_;     // the slot is not excluded itself
-    std::uint8_t blend_[64][64];
+    std::uint8_t blend_[256][256];  // up to the largest component of the precision
     LabColour entry_lab_[palette_entries];
     std::vector<IdealGroup> groups_;
     // The groups' ideal colours as the metric sees them, and their nearest entry's
@@ -274,15 +318,16 @@ private:
     double fixed_total_ = 0;
 };
 
-PaletteColor moved(PaletteColor c, int axis, int step) {
+PaletteColor moved(PaletteColor c, int axis, int step, int largest) {
     std::uint8_t* component = axis == 0 ? &c.red : axis == 1 ? &c.green : &c.blue;
-    *component = static_cast<std::uint8_t>(std::clamp(*component + step, 0, 63));
+    *component = static_cast<std::uint8_t>(std::clamp(*component + step, 0, largest));
     return c;
 }
 
 // The slot's best colour: the worst-served ideal colours tried (and the current colour,
 // when `keep_current`), then the best of them moved one component at a time in steps of
-// 8, 4, 2 and 1 while that lowers the error.
+// an eighth of the range (8 of 6-bit components), halved down to 1, while that lowers
+// the error.
 PaletteColor best_colour(SlotSearch& search, PaletteColor current, bool keep_current) {
     constexpr int ideals_tried = 12;
     PaletteColor best = current;
@@ -292,14 +337,15 @@ PaletteColor best_colour(SlotSearch& search, PaletteColor current, bool keep_cur
             best = ideal;
             best_total = t;
         }
-    for (int step = 8; step >= 1; step /= 2) {
+    const int largest = search.largest_component();
+    for (int step = (largest + 1) / 8; step >= 1; step /= 2) {
         bool improved = true;
         while (improved) {
             improved = false;
             for (int axis = 0; axis < 3; ++axis)
                 for (const int direction : {-step, step}) {
-                    const PaletteColor tried = moved(best, axis, direction);
-                    if (cell_of(tried) == cell_of(best))
+                    const PaletteColor tried = moved(best, axis, direction, largest);
+                    if (key_of(tried) == key_of(best))
                         continue;
                     if (const double t = search.total(tried); t < best_total) {
                         best = tried;
@@ -316,11 +362,13 @@ PaletteColor best_colour(SlotSearch& search, PaletteColor current, bool keep_cur
 
 void suggest_colours(Palette* palette, std::int16_t count, const BlendRules* rules, const bool* free) {
     constexpr int passes = 3;
-    SuggestionMemory memory;
-    // Blended as the rules blend them, every component above 63 counting as 63.
+    SuggestionMemory memory(rules->nearest);
+    // Blended as the rules blend them: in DAC units every component above 63 counting as
+    // 63.
     Palette working = *palette;
-    for (PaletteColor& c : working.colors)
-        c = {std::min<std::uint8_t>(c.red, 63), std::min<std::uint8_t>(c.green, 63), std::min<std::uint8_t>(c.blue, 63)};
+    if (!rules->nearest.eight_bit)
+        for (PaletteColor& c : working.colors)
+            c = {std::min<std::uint8_t>(c.red, 63), std::min<std::uint8_t>(c.green, 63), std::min<std::uint8_t>(c.blue, 63)};
     int first_free = 0;
     while (first_free < count && !free[first_free])
         ++first_free;

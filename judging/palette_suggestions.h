@@ -9,7 +9,8 @@
 #include "colour/blend_rules.h"
 #include "mapdata/map_types.h"
 
-// Replaces the colours of the entries marked in `free` (below `count`) in *palette. The
+// Replaces the colours of the entries marked in `free` (below `count`) in *palette, in
+// DAC units or, under rules that take 8 bits, in 8 bits a component. The
 // search is the same for the same input on every machine: slot after slot, each given
 // the colour that lowers the table's summed error most with every other entry as it
 // stands (tried first at the colours the table misses most, then refined in ever

@@ -29,12 +29,12 @@ bool palette_kind_of_name(const char* name, PaletteFileKind* kind) {
     return true;
 }
 
-static int eight_bit(std::uint8_t v) {
+static int from_dac(std::uint8_t v) {
     v = std::min<std::uint8_t>(v, 63);
     return (v << 2) | (v >> 4);
 }
 
-std::string palette_file_text(const Palette* palette, int count, PaletteFileKind kind, const char* title) {
+std::string palette_file_text(const Palette* palette, int count, PaletteFileKind kind, const char* title, bool eight_bit) {
     std::string text;
     char line[96];
     const auto add = [&](const char* format, auto... values) {
@@ -48,8 +48,9 @@ std::string palette_file_text(const Palette* palette, int count, PaletteFileKind
     case PaletteFileKind::own_text: add("%d\n", count); break;
     }
     for (int i = 0; i < count; ++i) {
-        const int r = eight_bit(palette->colors[i].red), g = eight_bit(palette->colors[i].green),
-                  b = eight_bit(palette->colors[i].blue);
+        const PaletteColor c = palette->colors[i];
+        const int r = eight_bit ? c.red : from_dac(c.red), g = eight_bit ? c.green : from_dac(c.green),
+                  b = eight_bit ? c.blue : from_dac(c.blue);
         switch (kind) {
         case PaletteFileKind::gimp: add("%3d %3d %3d\tIndex %d\n", r, g, b, i); break;
         case PaletteFileKind::jasc: add("%d %d %d\r\n", r, g, b); break;

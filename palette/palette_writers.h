@@ -16,6 +16,6 @@ enum class PaletteFileKind { gimp, jasc, hex, own_text };
 // text palette under it would only pass for.
 bool palette_kind_of_name(const char* name, PaletteFileKind* kind);
 
-// The first `count` colours of `palette` as a file of `kind`; `title` names the palette
-// in a GIMP file.
-std::string palette_file_text(const Palette* palette, int count, PaletteFileKind kind, const char* title);
+// The first `count` colours of `palette`, in DAC units or, when `eight_bit`, in 8 bits
+// (written as they are), as a file of `kind`; `title` names the palette in a GIMP file.
+std::string palette_file_text(const Palette* palette, int count, PaletteFileKind kind, const char* title, bool eight_bit);

@@ -58,7 +58,7 @@ double distance(const NearestRules& rules, PaletteColor colour, PaletteColor ent
     if (rules.metric == metric_rgb)
         return static_cast<double>(dr * dr + dg * dg + db * db);
     if (!rules.eight_bit)
-        return metric_distance(rules.metric, colour, entry);
+        return metric_distance(&rules, colour, entry);
     // Each colour's coordinates once: the tables ask for them again and again.
     static std::unordered_map<int, MetricPoint> known;
     const auto point = [&rules](PaletteColor c) {

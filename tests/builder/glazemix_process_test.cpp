@@ -1168,8 +1168,6 @@ TEST_F(GlazemixProcess, EightBitPrecisionTellsApartWhatTheDacShowsAlike) {
         {{"--precision=7", "pal.txt", "out.raw"}, "glazemix: --precision: '7' is not 6 or 8.\n"},
         {{"--precision=6", "--preset=boom", "pal.txt", "out.raw"},
          "glazemix: --precision: --preset=boom computes in 8 bits, as the engines do.\n"},
-        {{"--precision=8", "--free=1", "--suggest=new.gpl", "pal.txt", "out.raw"},
-         "glazemix: --free: suggests colours in DAC units, not with --precision=8.\n"},
     };
     for (const auto& c : refused) {
         const ChildEnd o = run(c.arguments);

@@ -40,7 +40,7 @@ TEST(PaletteWriters, EveryKindReadsBackAsWritten) {
         PaletteFileKind kind{};
         ASSERT_TRUE(palette_kind_of_name(k.name, &kind));
         EXPECT_EQ(kind, k.kind);
-        const std::string text = palette_file_text(&palette, 5, kind, "the title");
+        const std::string text = palette_file_text(&palette, 5, kind, "the title", false);
         EXPECT_TRUE(text.starts_with(k.start)) << text;
         std::FILE* file = stream_holding(text);
         Palette read{};
@@ -58,25 +58,49 @@ TEST(PaletteWriters, EveryKindReadsBackAsWritten) {
 TEST(SuggestColours, AFreeEntryServesTheBlendsTheOthersMiss) {
     // Black, white and a copy of black: the mixes of black and white, a mid grey, are
     // served by neither.
-    const Palette given = dac_palette({{0, 0, 0}, {255, 255, 255}, {0, 0, 0}, {255, 0, 0}});
-    const bool free[palette_entries] = {false, false, true, false};
-    Palette suggested = given;
-    suggest_colours(&suggested, 4, &default_blend_rules, free);
-    for (int i : {0, 1, 3})
-        EXPECT_TRUE(same_colour(suggested.colors[i], given.colors[i])) << i;
-    EXPECT_FALSE(same_colour(suggested.colors[2], given.colors[2]));
-    EXPECT_LT(mean_error(suggested, 4, default_blend_rules), 0.8 * mean_error(given, 4, default_blend_rules));
-    // The same every time.
-    Palette again = given;
-    suggest_colours(&again, 4, &default_blend_rules, free);
-    EXPECT_TRUE(same_colour(again.colors[2], suggested.colors[2]));
+    // In DAC units and in 8 bits.
+    BlendRules eight_bit = default_blend_rules;
+    eight_bit.nearest.eight_bit = true;
+    const struct {
+        Palette given;
+        BlendRules rules;
+    } cases[] = {
+        {dac_palette({{0, 0, 0}, {255, 255, 255}, {0, 0, 0}, {255, 0, 0}}), default_blend_rules},
+        {Palette{{{0, 0, 0}, {255, 255, 255}, {0, 0, 0}, {255, 0, 0}}}, eight_bit},
+    };
+    for (const auto& [given, rules] : cases) {
+        SCOPED_TRACE(rules.nearest.eight_bit);
+        const bool free[palette_entries] = {false, false, true, false};
+        Palette suggested = given;
+        suggest_colours(&suggested, 4, &rules, free);
+        for (int i : {0, 1, 3})
+            EXPECT_TRUE(same_colour(suggested.colors[i], given.colors[i])) << i;
+        EXPECT_FALSE(same_colour(suggested.colors[2], given.colors[2]));
+        EXPECT_LT(mean_error(suggested, 4, rules), 0.8 * mean_error(given, 4, rules));
+        // The same every time.
+        Palette again = given;
+        suggest_colours(&again, 4, &rules, free);
+        EXPECT_TRUE(same_colour(again.colors[2], suggested.colors[2]));
+    }
 }
 
 TEST(SuggestColours, NeverWorseThanTheColoursGiven) {
-    const Palette palette = random_palette(21, 63);
+    const Palette dac = random_palette(21, 63), eight_bit = random_palette(21, 255);
     const NearestRules lab = {metric_lab, {}};
-    for (const BlendRules& rules : {default_blend_rules, BlendRules{blend_add, 50, false, default_nearest_rules},
-                                    BlendRules{blend_mix, 25, true, lab}}) {
+    NearestRules eight_bit_l1 = default_nearest_rules, eight_bit_ciede2000 = {metric_ciede2000, {}};
+    eight_bit_l1.eight_bit = eight_bit_ciede2000.eight_bit = true;
+    const struct {
+        BlendRules rules;
+        const Palette& palette;
+    } cases[] = {
+        {default_blend_rules, dac},
+        {BlendRules{blend_add, 50, false, default_nearest_rules}, dac},
+        {BlendRules{blend_mix, 25, true, lab}, dac},
+        {BlendRules{blend_mix, 50, false, eight_bit_l1}, eight_bit},
+        {BlendRules{blend_screen, 50, false, eight_bit_ciede2000}, eight_bit},
+    };
+    for (const auto& [rules, palette] : cases) {
+        SCOPED_TRACE(rules.mode);
         bool free[palette_entries] = {};
         free[3] = free[11] = true;
         Palette suggested = palette;
@@ -103,24 +127,40 @@ protected:
 };
 
 TEST_F(GlazemixSuggestions, ThePaletteItsTableAndTheFiguresBefore) {
-    write_file(scratch.path("pal.txt"), "4\n0 0 0\n255 255 255\n0 0 0\n255 0 0\n");
-    const ChildEnd end = run({"--free=2", "--suggest=new.pal", "--report=r.json", "pal.txt", "out.map"});
-    ASSERT_EQ(end.status, 255) << end.errors;
-    EXPECT_EQ(end.errors, "");
-    std::FILE* file = std::fopen(scratch.path("new.pal").c_str(), "r");
-    ASSERT_NE(file, nullptr);
-    Palette suggested{};
-    ASSERT_EQ(read_palette_file(&suggested, file, &default_palette_read_options), 4);
-    std::fclose(file);
-    const Palette given = dac_palette({{0, 0, 0}, {255, 255, 255}, {0, 0, 0}, {255, 0, 0}});
-    EXPECT_TRUE(same_colour(suggested.colors[1], given.colors[1]));
-    EXPECT_FALSE(same_colour(suggested.colors[2], given.colors[2]));
-    // OUTPUT holds the table of the palette suggested.
-    expect_blend_table(suggested, 4, table_from_file(file_contents(scratch.path("out.map")), 4));
-    const std::string report = file_contents(scratch.path("r.json"));
-    const std::size_t before = report.find("\"before\": {");
-    ASSERT_NE(before, std::string::npos) << report;
-    EXPECT_NE(report.find("\"mean\"", before), std::string::npos);
+    // At 8 bits, 131 and 1 are no DAC values: a palette taken through DAC units loses them.
+    write_file(scratch.path("pal.txt"), "4\n0 0 0\n255 255 255\n0 0 0\n255 1 131\n");
+    PaletteReadOptions eight_bit = default_palette_read_options;
+    eight_bit.eight_bit = true;
+    const struct {
+        std::vector<std::string> options;
+        PaletteReadOptions reading;
+        Palette given;
+    } cases[] = {
+        {{}, default_palette_read_options, dac_palette({{0, 0, 0}, {255, 255, 255}, {0, 0, 0}, {255, 1, 131}})},
+        {{"--precision=8"}, eight_bit, Palette{{{0, 0, 0}, {255, 255, 255}, {0, 0, 0}, {255, 1, 131}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.size());
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"--free=2", "--suggest=new.pal", "--report=r.json", "pal.txt", "out.map"});
+        const ChildEnd end = run(arguments);
+        ASSERT_EQ(end.status, 255) << end.errors;
+        EXPECT_EQ(end.errors, "");
+        std::FILE* file = std::fopen(scratch.path("new.pal").c_str(), "r");
+        ASSERT_NE(file, nullptr);
+        Palette suggested{};
+        ASSERT_EQ(read_palette_file(&suggested, file, &c.reading), 4);
+        std::fclose(file);
+        for (int i : {0, 1, 3})
+            EXPECT_TRUE(same_colour(suggested.colors[i], c.given.colors[i])) << i;
+        EXPECT_FALSE(same_colour(suggested.colors[2], c.given.colors[2]));
+        // OUTPUT holds the table of the palette suggested, at the precision in use.
+        expect_blend_table(suggested, 4, table_from_file(file_contents(scratch.path("out.map")), 4));
+        const std::string report = file_contents(scratch.path("r.json"));
+        const std::size_t before = report.find("\"before\": {");
+        ASSERT_NE(before, std::string::npos) << report;
+        EXPECT_NE(report.find("\"mean\"", before), std::string::npos);
+    }
 }
 
 TEST_F(GlazemixSuggestions, MistakesTouchNothing) {
