@@ -12,13 +12,16 @@ void prepare_boom_translucency(BoomTranslucency* boom, const Palette* palette, i
     boom->over_weight = (percent << boom_weight_bits) / 100;
     boom->under_weight = (1 << boom_weight_bits) - boom->over_weight;
     prepare_exact_search(&boom->search, palette, boom_weight_bits, TieWinner::highest_index);
+    for (int e = 0; e < palette_entries; ++e) {
+        const PaletteColor c = palette->colors[e];
+        boom->over[e] = {boom->over_weight * c.red, boom->over_weight * c.green, boom->over_weight * c.blue};
+        boom->under[e] = {boom->under_weight * c.red, boom->under_weight * c.green, boom->under_weight * c.blue};
+    }
 }
 
 ScaledColour boom_ideal_colour(const BoomTranslucency* boom, int r, int c) {
-    const PaletteColor under = boom->search.entries[r], over = boom->search.entries[c];
-    return {boom->under_weight * under.red + boom->over_weight * over.red,
-            boom->under_weight * under.green + boom->over_weight * over.green,
-            boom->under_weight * under.blue + boom->over_weight * over.blue};
+    const ScaledColour under = boom->under[r], over = boom->over[c];
+    return {under.red + over.red, under.green + over.green, under.blue + over.blue};
 }
 
 int boom_translucency_entry(BoomTranslucency* boom, int r, int c) {

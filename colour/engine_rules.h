@@ -23,6 +23,8 @@ struct BoomTranslucency {
     // Weights in 4096ths: the column colour (drawn over) w1 = floor(P x 4096 / 100), the
     // row colour (beneath) 4096 - w1.
     std::int32_t over_weight, under_weight;
+    // Each entry's colour times either weight, the two shares of a mix.
+    ScaledColour over[palette_entries], under[palette_entries];
 };
 
 void prepare_boom_translucency(BoomTranslucency* boom, const Palette* palette, int percent);

@@ -7,8 +7,11 @@
 // The colour space is cut into cells, and each cell lists the entries that can be nearest
 // to some point of it: every point of the cell lies within B of the entry whose farthest
 // point of the cell is nearest (B that distance), so an entry farther than B from the
-// whole cell is never the nearest. A search then looks at a handful of entries, not 256.
-// A large cell is listed when first searched, and the small cells in it from its list.
+// whole cell is never the nearest. A list runs from the entry nearest to the cell to the
+// farthest, and a search stops at the first entry farther from the whole cell than the
+// nearest one found, as no later one can come nearer. The cells come in three sizes, each
+// cell cut into eight of the next; a list is made when first needed, a cell of 64 units
+// from all 256 entries, a smaller one from the list of the cell it lies in.
 #pragma once
 
 #include <cstdint>
@@ -23,21 +26,36 @@ struct ScaledColour {
     std::int32_t red, green, blue;
 };
 
-constexpr int exact_small_cell_side = 8;    // in 8-bit units
-constexpr int exact_large_cell_side = 32;
-constexpr int exact_small_cells = (256 / exact_small_cell_side) * (256 / exact_small_cell_side) * (256 / exact_small_cell_side);
-constexpr int exact_large_cells = (256 / exact_large_cell_side) * (256 / exact_large_cell_side) * (256 / exact_large_cell_side);
+constexpr int exact_cell_sizes = 3;
+// The cells of every size, the largest (64 units a side, 4 x 4 x 4 of them) first.
+constexpr int exact_cells = 4 * 4 * 4 + 8 * 8 * 8 + 16 * 16 * 16;
+
+// An entry of a cell's list: its index and its squared distance from the whole cell in
+// 8-bit units (at most 65,535: a smaller figure still bounds it from below).
+struct ListedEntry {
+    std::uint16_t reach;
+    std::uint8_t index;
+};
+
+// A cell's list: `length` entries from `place` on; length 0 until it is made.
+struct CellList {
+    std::int32_t place;
+    std::int16_t length;
+};
 
 struct ExactSearch {
     PaletteColor entries[palette_entries];
     std::int8_t shift;
-    TieWinner ties;
-    // Each small cell's list of entries as a place in `lists` and a length, there once
-    // the large cell it lies in is listed.
-    bool large_listed[exact_large_cells];
-    std::int32_t small_place[exact_small_cells];
-    std::int16_t small_length[exact_small_cells];
-    std::vector<std::uint8_t> lists;
+    // The bits that make the winning index of equals the smallest: 0, or 0xFF when the
+    // highest index wins.
+    std::int32_t tie_flip;
+    // An entry's key for a colour c (components q / 2^shift) is terms[0] - 2^(shift + 9) x
+    // (c.red x terms[1] + c.green x terms[2] + c.blue x terms[3]): its squared distance
+    // from c less |c|^2, in units of 2^-(2 shift + 8), above 8 bits that order equals
+    // by the tie rule; below 2^51 in size for a shift up to 12.
+    std::int64_t terms[palette_entries][4];
+    CellList cells[exact_cells];
+    std::vector<ListedEntry> lists;
 };
 
 // Prepares a search among all 256 entries of `palette` (8 bits a component) for colours

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "colour/engine_rules.h"
@@ -126,6 +127,26 @@ TEST(EngineRules, DoomColormapIsThePlainRuleForEveryMap) {
                         ADD_FAILURE() << "map " << k << ", colour " << i;
             EXPECT_EQ(wrong, 0);
         }
+}
+
+// A colour on the corner of the search's cells, as far from an entry beyond the corner as
+// from one on the far side of the cell: the tie rule alone decides between them.
+TEST(EngineRules, ATieOnACellCornerGoesByTheTieRule) {
+    Palette palette{};  // black from 4 on
+    palette.colors[1] = {80, 80, 80};
+    palette.colors[2] = {48, 48, 48};
+    palette.colors[3] = {128, 128, 128};
+    static BoomTranslucency boom;
+    prepare_boom_translucency(&boom, &palette, 50);
+    const ScaledColour mix = boom_ideal_colour(&boom, 0, 3);
+    ASSERT_EQ(mix.red, 64 * 4096);
+    EXPECT_EQ(boom_translucency_entry(&boom, 0, 3), 2);  // the higher index
+
+    std::swap(palette.colors[1], palette.colors[2]);
+    static ExactSearch search;
+    std::uint8_t maps[doom_colormap_maps][palette_entries];
+    make_doom_colormap(&search, &palette, PaletteColor{0, 0, 0}, maps);
+    EXPECT_EQ(maps[16][3], 1);  // (128, 128, 128) halfway to black; the lower index
 }
 
 // The weights of the engines' fixed point, and the colours they seek, in 4096ths.
