@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <numbers>
 
 constexpr double pi = std::numbers::pi;
@@ -97,15 +100,6 @@ double ciede2000_lightness_bound(double l, double other_l) {
     return term * term;
 }
 
-double ciede2000_bound(double lightness_bound, double a_gap, double b_gap, double chroma_sum) {
-    // C' is at most (1 + G) C*ab, G at most 1/2: the mean C' at most 3/4 of the sum.
-    const double mean_chroma = 0.75 * chroma_sum;
-    const double weight_c = 1.0 + 0.045 * mean_chroma;
-    // |R_T| <= R_C sin 60 degrees; x^2 + y^2 + R_T x y >= (1 - |R_T| / 2)(x^2 + y^2).
-    const double kept = 1.0 - 0.86602540378443865 * chroma_weight(mean_chroma);
-    return lightness_bound + kept * (a_gap * a_gap + b_gap * b_gap) / (weight_c * weight_c);
-}
-
 // T, the hue weight's factor, lies between these for every mean hue (0.36206 and 1.57247,
 // found by sampling: the margins are far above its rounding).
 constexpr double least_hue_factor = 0.362, greatest_hue_factor = 1.5725;
@@ -118,17 +112,25 @@ constexpr int rotation_steps = 512;
 static double rotation_ceiling[rotation_steps];
 static bool rotation_ceiling_filled;
 
-static double rotation_ceiling_at(double cosine) {
-    if (!rotation_ceiling_filled) {
-        for (int step = 0; step < rotation_steps; ++step) {
-            const double top = std::min(1.0, -1.0 + 2.0 * (step + 1) / rotation_steps);
-            const double angle = std::acos(top) / (25.0 * degrees);
-            rotation_ceiling[step] = std::sin(60.0 * degrees * std::exp(-angle * angle)) * (1.0 + 1e-9);
-        }
-        rotation_ceiling_filled = true;
+static void fill_rotation_ceiling() {
+    for (int step = 0; step < rotation_steps; ++step) {
+        const double top = std::min(1.0, -1.0 + 2.0 * (step + 1) / rotation_steps);
+        const double angle = std::acos(top) / (25.0 * degrees);
+        rotation_ceiling[step] = std::sin(60.0 * degrees * std::exp(-angle * angle)) * (1.0 + 1e-9);
     }
-    // The cosine is exact to far better than the margin.
-    const int step = static_cast<int>((cosine + 1.0 + 1e-9) * (rotation_steps / 2.0));
+    rotation_ceiling_filled = true;
+}
+
+// The cosine is exact to far better than the margin.
+constexpr double rotation_cosine_margin = 1e-9;
+// sin 60 degrees, the most there can be, and the direction of 275 degrees.
+constexpr double strongest_rotation = 0.86602540378443865 * (1.0 + 1e-9);
+constexpr double cos_275 = 0.08715574274765817, sin_275 = -0.99619469809174553;
+
+static double rotation_ceiling_at(double cosine) {
+    if (!rotation_ceiling_filled)
+        fill_rotation_ceiling();
+    const int step = static_cast<int>((cosine + 1.0 + rotation_cosine_margin) * (rotation_steps / 2.0));
     return rotation_ceiling[std::clamp(step, 0, rotation_steps - 1)];
 }
 
@@ -158,7 +160,7 @@ double ciede2000_squared_bound(LabColour first, LabColour second, double first_c
     // hues leave it unknown, and then T and the rotation at their extremes.
     const double mean_a = a1 * c2 + a2 * c1, mean_b = first.b * c2 + second.b * c1;
     const double length_squared = mean_a * mean_a + mean_b * mean_b;
-    double t_low = least_hue_factor, t_high = greatest_hue_factor, ceiling = 0.86602540378443865 * (1.0 + 1e-9);
+    double t_low = least_hue_factor, t_high = greatest_hue_factor, ceiling = strongest_rotation;
     if (length_squared > 1e-12 * (c1 * c2) * (c1 * c2)) {
         const double length = std::sqrt(length_squared);
         const double cos_h = mean_a / length, sin_h = mean_b / length;
@@ -167,7 +169,6 @@ double ciede2000_squared_bound(LabColour first, LabColour second, double first_c
         // 2.5 times that.
         t_low = t - 1e-9;
         t_high = t + 1e-9;
-        constexpr double cos_275 = 0.08715574274765817, sin_275 = -0.99619469809174553;
         ceiling = rotation_ceiling_at(cos_h * cos_275 + sin_h * sin_275);
     }
     const double h_low = big_h_low / (1.0 + 0.015 * mean_c * t_high);
@@ -178,6 +179,83 @@ double ciede2000_squared_bound(LabColour first, LabColour second, double first_c
     const double h = std::clamp(pull / 2.0, h_low, h_high);
     return known + h * h - pull * h;
 }
+
+#if defined(__x86_64__)
+// Four lanes of the functions above, by their operations.
+[[gnu::target("avx2")]] static inline __m256d chroma_weight_avx2(__m256d chroma) {
+    const __m256d square = _mm256_mul_pd(chroma, chroma);
+    const __m256d power = _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(square, square), square), chroma);
+    return _mm256_sqrt_pd(_mm256_div_pd(power, _mm256_add_pd(power, _mm256_set1_pd(twenty_five_to_the_seventh))));
+}
+
+[[gnu::target("avx2")]] static inline __m256d lightness_weight_avx2(__m256d mean_l) {
+    const __m256d from_middle = _mm256_sub_pd(mean_l, _mm256_set1_pd(50.0));
+    const __m256d l_from_middle = _mm256_mul_pd(from_middle, from_middle);
+    return _mm256_add_pd(_mm256_set1_pd(1.0),
+                         _mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(0.015), l_from_middle),
+                                       _mm256_sqrt_pd(_mm256_add_pd(_mm256_set1_pd(20.0), l_from_middle))));
+}
+
+[[gnu::target("avx2")]] static inline __m256d broadcast(double v) {
+    return _mm256_set1_pd(v);
+}
+
+[[gnu::target("avx2")]] static inline __m256d hue_factor_avx2(__m256d cos_h, __m256d sin_h) {
+    const __m256d cos_2h = broadcast(2.0) * cos_h * cos_h - broadcast(1.0), sin_2h = broadcast(2.0) * sin_h * cos_h;
+    const __m256d cos_3h = cos_h * (broadcast(4.0) * cos_h * cos_h - broadcast(3.0));
+    const __m256d sin_3h = sin_h * (broadcast(4.0) * cos_h * cos_h - broadcast(1.0));
+    const __m256d cos_4h = broadcast(2.0) * cos_2h * cos_2h - broadcast(1.0), sin_4h = broadcast(2.0) * sin_2h * cos_2h;
+    return broadcast(1.0) - broadcast(0.17) * (cos_h * broadcast(cos_30) + sin_h * broadcast(sin_30)) +
+           broadcast(0.24) * cos_2h + broadcast(0.32) * (cos_3h * broadcast(cos_6) - sin_3h * broadcast(sin_6)) -
+           broadcast(0.20) * (cos_4h * broadcast(cos_63) + sin_4h * broadcast(sin_63));
+}
+
+[[gnu::target("avx2")]] void ciede2000_squared_bounds_avx2(LabColour first, double first_chroma, const double* l,
+                                                           const double* a, const double* b, const double* chroma,
+                                                           double* bounds) {
+    if (!rotation_ceiling_filled)
+        fill_rotation_ceiling();
+    const __m256d one = broadcast(1.0), zero = _mm256_setzero_pd();
+    const __m256d l1 = broadcast(first.l), b1 = broadcast(first.b);
+    const __m256d l2 = _mm256_loadu_pd(l), b2 = _mm256_loadu_pd(b);
+    const __m256d mean_chroma_ab = (broadcast(first_chroma) + _mm256_loadu_pd(chroma)) / broadcast(2.0);
+    const __m256d stretch = one + broadcast(0.5) * (one - chroma_weight_avx2(mean_chroma_ab));
+    const __m256d a1 = stretch * broadcast(first.a), a2 = stretch * _mm256_loadu_pd(a);
+    const __m256d c1 = _mm256_sqrt_pd(a1 * a1 + b1 * b1), c2 = _mm256_sqrt_pd(a2 * a2 + b2 * b2);
+    const __m256d l_term = (l2 - l1) / lightness_weight_avx2((l1 + l2) / broadcast(2.0));
+    const __m256d mean_c = (c1 + c2) / broadcast(2.0);
+    const __m256d c_term = (c2 - c1) / (one + broadcast(0.045) * mean_c);
+    const __m256d known = l_term * l_term + c_term * c_term;
+    const __m256d da = a2 - a1, db = b2 - b1, dc = c2 - c1;
+    const __m256d hue_squared = (da * da + db * db) - dc * dc;
+    const __m256d slack = broadcast(1e-12) * (da * da + db * db + dc * dc);
+    const __m256d big_h_low = _mm256_sqrt_pd(_mm256_max_pd(zero, hue_squared - slack));
+    const __m256d big_h_high = _mm256_sqrt_pd(_mm256_max_pd(zero, hue_squared + slack)) * broadcast(1.0 + 1e-12);
+    const __m256d mean_a = a1 * c2 + a2 * c1, mean_b = b1 * c2 + b2 * c1;
+    const __m256d length_squared = mean_a * mean_a + mean_b * mean_b;
+    const __m256d c1c2 = c1 * c2;
+    const __m256d direction_known = _mm256_cmp_pd(length_squared, broadcast(1e-12) * c1c2 * c1c2, _CMP_GT_OQ);
+    // Where the direction is unknown, any length: its lanes are replaced below.
+    const __m256d length = _mm256_sqrt_pd(_mm256_blendv_pd(one, length_squared, direction_known));
+    const __m256d cos_h = mean_a / length, sin_h = mean_b / length;
+    const __m256d t = hue_factor_avx2(cos_h, sin_h);
+    const __m256d t_low = _mm256_blendv_pd(broadcast(least_hue_factor), t - broadcast(1e-9), direction_known);
+    const __m256d t_high = _mm256_blendv_pd(broadcast(greatest_hue_factor), t + broadcast(1e-9), direction_known);
+    const __m256d cosine = cos_h * broadcast(cos_275) + sin_h * broadcast(sin_275);
+    __m128i step = _mm256_cvttpd_epi32((cosine + broadcast(1.0 + rotation_cosine_margin)) * broadcast(rotation_steps / 2.0));
+    step = _mm_min_epi32(_mm_max_epi32(step, _mm_setzero_si128()), _mm_set1_epi32(rotation_steps - 1));
+    const __m256d ceiling =
+        _mm256_blendv_pd(broadcast(strongest_rotation), _mm256_i32gather_pd(rotation_ceiling, step, 8), direction_known);
+    const __m256d h_low = big_h_low / (one + broadcast(0.015) * mean_c * t_high);
+    const __m256d h_high = big_h_high / (one + broadcast(0.015) * mean_c * t_low);
+    const __m256d magnitude_c = _mm256_andnot_pd(broadcast(-0.0), c_term);
+    const __m256d pull = broadcast(2.0) * chroma_weight_avx2(mean_c) * ceiling * magnitude_c;
+    const __m256d h = _mm256_min_pd(_mm256_max_pd(pull / broadcast(2.0), h_low), h_high);
+    const __m256d bound = (known + h * h) - pull * h;
+    const __m256d grey = _mm256_cmp_pd(c1c2, zero, _CMP_EQ_OQ);
+    _mm256_storeu_pd(bounds, _mm256_blendv_pd(bound, known, grey));
+}
+#endif
 
 double ciede2000(LabColour first, LabColour second) {
     return std::sqrt(ciede2000_squared(first, second));

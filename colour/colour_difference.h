@@ -12,17 +12,17 @@ double ciede2000_squared(LabColour first, LabColour second);
 // 100 it grows as the lightnesses move apart, so a lightness nearer to `l` bounds every
 // one farther away on the same side.
 double ciede2000_lightness_bound(double l, double other_l);
-// A lower bound of ciede2000_squared for two colours whose lightnesses differ by
-// `lightness_bound` (as ciede2000_lightness_bound gives it), whose a* and b* differ by at
-// least `a_gap` and `b_gap`, and whose C*ab add up to at most `chroma_sum`: the chroma
-// and hue terms are no less than the a*b* distance over S_C at its largest, less what
-// the rotation term can take of them.
-double ciede2000_bound(double lightness_bound, double a_gap, double b_gap, double chroma_sum);
 // A lower bound of ciede2000_squared(first, second), given their C*ab, computed without
 // the formula's arc tangents, sines, cosines and exponential: the lightness and chroma
 // terms exactly, the hue term from ΔH'^2 = (Δa')^2 + (Δb')^2 - (ΔC')^2 over S_H at its
 // largest, and the rotation term at its strongest for the pair's mean hue.
 double ciede2000_squared_bound(LabColour first, LabColour second, double first_chroma, double second_chroma);
+#if defined(__x86_64__)
+// The same for `first` and each of four colours, given as planes of L*, a*, b* and C*ab,
+// into bounds[0] to bounds[3], four at once: on a machine with AVX2 only.
+void ciede2000_squared_bounds_avx2(LabColour first, double first_chroma, const double* l, const double* a,
+                                   const double* b, const double* chroma, double* bounds);
+#endif
 // ΔE00, the same for either order of the two colours: 0 for equal colours, about 1 for a
 // difference just seen, 100 from black to white.
 double ciede2000(LabColour first, LabColour second);

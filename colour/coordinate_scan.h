@@ -37,19 +37,12 @@ struct CoordinateBest {
     return bound * (1.0 - 1e-9) - 1e-12;
 }
 
-// No distance in the block can be below this, by its box. For the squared distances the
-// box's gaps are rounded as the differences they bound are, and rounding keeps order, so
-// no margin is needed.
-[[gnu::always_inline]] inline double block_least(const SearchCoordinates* s, int block, const double* colour,
-                                                 double colour_chroma) {
+// No squared distance in the block can be below this, by its box: its gaps are rounded
+// as the differences they bound are, and rounding keeps order, so no margin is needed.
+[[gnu::always_inline]] inline double block_least(const SearchCoordinates* s, int block, const double* colour) {
     double gaps[3];
     for (int axis = 0; axis < 3; ++axis)
         gaps[axis] = std::max(std::max(0.0, s->box_low[axis][block] - colour[axis]), colour[axis] - s->box_high[axis][block]);
-    if (s->ciede2000) {
-        const double nearest_l = std::clamp(colour[0], s->box_low[0][block], s->box_high[0][block]);
-        return ciede2000_below(ciede2000_bound(ciede2000_lightness_bound(colour[0], nearest_l), gaps[1], gaps[2],
-                                               colour_chroma + s->chroma_high[block]));
-    }
     return (gaps[0] * gaps[0] + gaps[1] * gaps[1]) + gaps[2] * gaps[2];
 }
 
@@ -58,7 +51,7 @@ struct CoordinateBest {
 [[gnu::always_inline]] inline int scan_squared_coordinates(const SearchCoordinates* s, const double* colour) {
     double least[coordinate_blocks];
     for (int block = 0; block < s->blocks; ++block)
-        least[block] = block_least(s, block, colour, 0.0);
+        least[block] = block_least(s, block, colour);
     CoordinateBest best = {1e300, never_winning_index};
     for (;;) {
         int next = 0;
@@ -78,31 +71,44 @@ struct CoordinateBest {
     }
 }
 
-// ciede2000, best first: of the blocks not yet opened and the points whose bounds are
-// known, the one of the least bound next. A block opened gives its points' bounds (far
-// tighter than its own); a point taken gets its distance. It ends when nothing left
-// can be as near as the best, having computed CIEDE2000 for little more than the
-// points whose bounds are below the result.
-[[gnu::always_inline]] inline int scan_ciede2000(const SearchCoordinates* s, const double* colour) {
+// ciede2000, best first. The blocks are runs of L*: from the colour's own outwards on
+// either side, where the lightness term of the next block's gap bounds every block
+// beyond it too. Of the two sides and the points whose bounds are known, the one of the
+// least bound goes next: a block opened gives its points' bounds (far tighter than its
+// box's), a point taken gets its distance. It ends when nothing left can be as near as
+// the best, having computed CIEDE2000 for little more than the points whose bounds lie
+// below the result. bound_points(colour, its C*ab, first, bounds) gives
+// ciede2000_squared_bound of the colour and each point of the block from place `first`.
+template <typename BoundPoints>
+[[gnu::always_inline]] inline int scan_ciede2000(const SearchCoordinates* s, const double* colour, BoundPoints bound_points) {
     const LabColour lab = {colour[0], colour[1], colour[2]};
     const double chroma = std::sqrt(colour[1] * colour[1] + colour[2] * colour[2]);
-    double least[coordinate_blocks];
-    for (int block = 0; block < s->blocks; ++block)
-        least[block] = block_least(s, block, colour, chroma);
+    const double* lowest = s->box_low[0];
+    const double* highest = s->box_high[0];
+    int above = 0;
+    while (above < s->blocks - 1 && highest[above] < lab.l)
+        ++above;
+    int below = above - 1;
+    // A side's bound: the lightness term of its next block's gap, or none left.
+    const auto side_bound = [&](int block) {
+        if (block < 0 || block >= s->blocks)
+            return 1e301;
+        return ciede2000_below(ciede2000_lightness_bound(lab.l, std::clamp(lab.l, lowest[block], highest[block])));
+    };
+    double below_bound = side_bound(below), above_bound = side_bound(above);
     double pending_bound[palette_entries];
     int pending_place[palette_entries];
     int pending = 0;
     CoordinateBest best = {1e300, never_winning_index};
     for (;;) {
-        int block = 0;
-        for (int other = 1; other < s->blocks; ++other)
-            if (least[other] < least[block])
-                block = other;
         int point = -1;
+        double point_bound = 1e301;
         for (int k = 0; k < pending; ++k)
-            if (point < 0 || pending_bound[k] < pending_bound[point])
+            if (pending_bound[k] < point_bound) {
                 point = k;
-        const double block_bound = least[block], point_bound = point < 0 ? 1e301 : pending_bound[point];
+                point_bound = pending_bound[k];
+            }
+        const double block_bound = std::min(below_bound, above_bound);
         if (block_bound > best.distance && point_bound > best.distance)
             return best.index;
         if (point_bound <= block_bound) {
@@ -112,12 +118,20 @@ struct CoordinateBest {
             pending_place[point] = pending_place[pending];
             continue;
         }
-        least[block] = 1e301;
+        int block;
+        if (below_bound <= above_bound) {
+            block = below--;
+            below_bound = side_bound(below);
+        } else {
+            block = above++;
+            above_bound = side_bound(above);
+        }
+        double bounds[coordinate_block];
+        bound_points(lab, chroma, block * coordinate_block, bounds);
         for (int place = block * coordinate_block; place < (block + 1) * coordinate_block; ++place) {
             if (s->index[place] == never_winning_index)
                 continue;
-            const double bound = ciede2000_below(ciede2000_squared_bound(
-                lab, {s->first[place], s->second[place], s->third[place]}, chroma, s->chroma[place]));
+            const double bound = ciede2000_below(bounds[place - block * coordinate_block]);
             if (!(bound > best.distance)) {
                 pending_bound[pending] = bound;
                 pending_place[pending++] = place;
@@ -127,5 +141,11 @@ struct CoordinateBest {
 }
 
 [[gnu::always_inline]] inline int scan_coordinates(const SearchCoordinates* s, const double* colour) {
-    return s->ciede2000 ? scan_ciede2000(s, colour) : scan_squared_coordinates(s, colour);
+    if (!s->ciede2000)
+        return scan_squared_coordinates(s, colour);
+    return scan_ciede2000(s, colour, [s](LabColour lab, double chroma, int first, double* bounds) {
+        for (int k = 0; k < coordinate_block; ++k)
+            bounds[k] = ciede2000_squared_bound(lab, {s->first[first + k], s->second[first + k], s->third[first + k]},
+                                                chroma, s->chroma[first + k]);
+    });
 }

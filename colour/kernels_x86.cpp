@@ -210,42 +210,54 @@ int nearest_in_points(SearchPath kernel, const SearchPoints* points, ColourPoint
             _mm256_blendv_pd(none, _mm256_load_pd(s->index_value + first + 4), _mm256_cmp_pd(distances[1], at, _CMP_EQ_OQ)));
         take_if_nearer(&best, nearest, static_cast<std::int32_t>(least_lane_avx2(indexes)));
     };
-    // The blocks of a group that the best leaves in, visited; the one of the least bound
-    // first when asked.
-    const auto visit_group = [&](int group, bool least_first) __attribute__((target("avx2"))) {
+    // The blocks of a group that the best leaves in, but `visited`, visited.
+    const auto visit_group = [&](int group, int visited) __attribute__((target("avx2"))) {
         const int first = group * block_group;
         const __m256d blocks = box_least_avx2(box_low, box_high, first, x, y, z);
         alignas(32) double least[block_group];
         _mm256_store_pd(least, blocks);
         const unsigned real = first + block_group <= s->blocks ? 0xFu : (1u << (s->blocks - first)) - 1;
-        unsigned left = real;
-        if (least_first) {
-            const int start = __builtin_ctz(lanes_within_avx2(blocks, least_lane_avx2(blocks)) & real);
-            visit(first + start);
-            left &= ~(1u << start);
-        }
-        for (left &= lanes_within_avx2(blocks, best.distance); left != 0; left &= left - 1) {
+        unsigned left = real & lanes_within_avx2(blocks, best.distance);
+        if (visited >= first && visited < first + block_group)
+            left &= ~(1u << (visited - first));
+        for (; left != 0; left &= left - 1) {
             const int block = __builtin_ctz(left);
             if (!(least[block] > best.distance))
                 visit(first + block);
         }
     };
-    const int start = __builtin_ctz(groups_within(least_lane_avx2(_mm256_min_pd(groups[0], groups[1]))));
-    visit_group(start, true);
+    // The block the cuts put the colour in first: it is near, and its best rules out most of the rest.
+    int first_block = 0;
+    for (int node = 0, size = s->blocks; size > 1;) {
+        const int first_part = (size + 1) / 2;
+        const bool second = colour[s->split_axis[node]] > s->split_value[node];
+        first_block += second ? first_part : 0;
+        size = second ? size - first_part : first_part;
+        node = 2 * node + 1 + second;
+    }
+    visit(first_block);
+    const int start = first_block / block_group;
+    visit_group(start, first_block);
     alignas(32) double group_least[block_groups];
     _mm256_store_pd(group_least, groups[0]);
     _mm256_store_pd(group_least + 4, groups[1]);
     for (unsigned left = groups_within(best.distance) & ~(1u << start); left != 0; left &= left - 1) {
         const int group = __builtin_ctz(left);
         if (!(group_least[group] > best.distance))
-            visit_group(group, false);
+            visit_group(group, -1);
     }
     return best.index;
 }
 
-[[gnu::target("avx2")]] static int nearest_coordinates_avx2(const SearchCoordinates* coordinates, const double* colour) {
-    return coordinates->ciede2000 ? scan_coordinates(coordinates, colour)
-                                  : nearest_squared_coordinates_avx2(coordinates, colour);
+[[gnu::target("avx2")]] static int nearest_coordinates_avx2(const SearchCoordinates* s, const double* colour) {
+    if (!s->ciede2000)
+        return nearest_squared_coordinates_avx2(s, colour);
+    // ciede2000: a block's bounds four at a time.
+    return scan_ciede2000(s, colour, [s](LabColour lab, double chroma, int first, double* bounds) __attribute__((target("avx2"))) {
+        for (int half = first; half < first + coordinate_block; half += 4)
+            ciede2000_squared_bounds_avx2(lab, chroma, s->first + half, s->second + half, s->third + half, s->chroma + half,
+                                          bounds + (half - first));
+    });
 }
 
 int nearest_in_coordinates(SearchPath kernel, const SearchCoordinates* coordinates, const double* colour) {

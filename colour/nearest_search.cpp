@@ -243,8 +243,10 @@ static void prepare_points(NearestSearch* search) {
 }
 
 // Cuts the points order[begin, end) into blocks of coordinate_block: sorted across their
-// widest side and halved (the first half whole blocks), until each part is one block.
-static void split_into_blocks(const double (*coordinates)[3], std::uint8_t* order, int begin, int end) {
+// widest side and halved (the first half whole blocks), until each part is one block;
+// each cut is kept as split node `node` (its halves are nodes 2 node + 1 and 2 node + 2).
+static void split_into_blocks(const double (*coordinates)[3], std::uint8_t* order, int begin, int end,
+                              SearchCoordinates* c, int node) {
     if (end - begin <= coordinate_block)
         return;
     int widest = 0;
@@ -262,8 +264,10 @@ static void split_into_blocks(const double (*coordinates)[3], std::uint8_t* orde
               [&](std::uint8_t a, std::uint8_t b) { return coordinates[a][widest] < coordinates[b][widest]; });
     const int blocks = (end - begin + coordinate_block - 1) / coordinate_block;
     const int middle = begin + (blocks + 1) / 2 * coordinate_block;
-    split_into_blocks(coordinates, order, begin, middle);
-    split_into_blocks(coordinates, order, middle, end);
+    c->split_axis[node] = static_cast<std::int8_t>(widest);
+    c->split_value[node] = coordinates[order[middle - 1]][widest];
+    split_into_blocks(coordinates, order, begin, middle, c, 2 * node + 1);
+    split_into_blocks(coordinates, order, middle, end, c, 2 * node + 2);
 }
 
 // The candidates' coordinates in blocks of near points; the last block filled with
@@ -281,7 +285,7 @@ static void prepare_coordinates(NearestSearch* search) {
             return search->entry_coordinates[a][0] < search->entry_coordinates[b][0];
         });
     else
-        split_into_blocks(search->entry_coordinates, order, 0, count);
+        split_into_blocks(search->entry_coordinates, order, 0, count, &c, 0);
     c.blocks = static_cast<std::int16_t>((count + coordinate_block - 1) / coordinate_block);
     for (int place = 0; place < c.blocks * coordinate_block; ++place) {
         const bool filled = place < count;
@@ -299,7 +303,6 @@ static void prepare_coordinates(NearestSearch* search) {
         if (block >= c.blocks) {
             for (int axis = 0; axis < 3; ++axis)
                 c.box_low[axis][block] = c.box_high[axis][block] = 1e150;
-            c.chroma_high[block] = 0;
             continue;
         }
         const int first = block * coordinate_block, last = first + coordinate_block - 1;
@@ -307,7 +310,6 @@ static void prepare_coordinates(NearestSearch* search) {
             c.box_low[axis][block] = *std::min_element(planes[axis] + first, planes[axis] + last + 1);
             c.box_high[axis][block] = *std::max_element(planes[axis] + first, planes[axis] + last + 1);
         }
-        c.chroma_high[block] = *std::max_element(c.chroma + first, c.chroma + last + 1);
     }
     // A group's box holds its real blocks only.
     for (int group = 0; group < block_groups; ++group)

@@ -23,11 +23,11 @@ struct SearchPlanes {
 // ciede2000, Oklab for oklab. A point's distance is ((dx^2 + dy^2) + dz^2) of its
 // coordinate differences, in that order, or ciede2000_squared; the smallest distance
 // wins, and of equal ones the lowest index. The points lie in blocks of
-// coordinate_block, with each block's box: the least and greatest of each coordinate (and
-// of C*ab) of its points. For lab and oklab a block holds near points (the set halved
-// again and again across its widest side), and the blocks lie in groups of block_group
-// with the box of them all; for ciede2000, whose bounds are strongest in lightness, the
-// blocks are runs of L*. The last block is filled with places whose index never wins.
+// coordinate_block, with each block's box: the least and greatest of each coordinate of
+// its points. For lab and oklab a block holds near points (the set halved again and
+// again across its widest side), and the blocks lie in groups of block_group with the
+// box of them all; for ciede2000, whose bounds are strongest in lightness, the blocks
+// are runs of L*. The last block is filled with places whose index never wins.
 constexpr int coordinate_block = 8;
 constexpr int coordinate_blocks = palette_entries / coordinate_block;
 constexpr int block_group = 4;
@@ -42,9 +42,13 @@ struct SearchCoordinates {
     // Boxes past the last block lie far beyond any colour.
     alignas(32) double box_low[3][coordinate_blocks];
     alignas(32) double box_high[3][coordinate_blocks];
-    alignas(32) double chroma_high[coordinate_blocks];
     alignas(32) double group_low[3][block_groups];
     alignas(32) double group_high[3][block_groups];
+    // lab, oklab: the cuts that made the blocks, from the whole set down: a part of b
+    // blocks at node k was cut into its first (b + 1) / 2 blocks (node 2 k + 1), whose
+    // coordinates split_axis are at most split_value, and the rest (node 2 k + 2).
+    std::int8_t split_axis[coordinate_blocks];
+    double split_value[coordinate_blocks];
     std::int16_t blocks;  // 1 to 32
     bool ciede2000;       // distances by CIEDE2000
 };

@@ -94,15 +94,40 @@ TEST(Ciede2000, BoundsNeverExceedTheFormula) {
     const std::size_t lattice = colours.size();
     for (std::size_t k = 0; k < lattice; k += 3)
         colours.push_back({colours[k].l, std::nextafter(colours[k].a, 1e9), colours[k].b * (1 + 1e-13)});
+    // The four-lane bound too, where the machine has AVX2: the planes it reads.
+    while (colours.size() % 4 != 0)
+        colours.push_back(colours.back());
+    std::vector<double> planes[4];
+    for (const LabColour& c : colours) {
+        planes[0].push_back(c.l);
+        planes[1].push_back(c.a);
+        planes[2].push_back(c.b);
+        planes[3].push_back(chroma_of(c));
+    }
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    const bool avx2 = __builtin_cpu_supports("avx2");
+#endif
     double tightest = 0;
     for (const LabColour& first : colours)
-        for (const LabColour& second : colours) {
+        for (std::size_t k = 0; k < colours.size(); ++k) {
+            const LabColour& second = colours[k];
             const double value = ciede2000_squared(first, second);
-            const double bound = ciede2000_squared_bound(first, second, chroma_of(first), chroma_of(second));
-            ASSERT_LE(bound * (1.0 - 1e-9) - 1e-12, value)
-                << first.l << " " << first.a << " " << first.b << " / " << second.l << " " << second.a << " " << second.b;
+            double bounds[2] = {ciede2000_squared_bound(first, second, chroma_of(first), chroma_of(second)), 0.0};
+#if defined(__x86_64__)
+            if (avx2) {
+                double lanes[4];
+                const std::size_t from = k / 4 * 4;
+                ciede2000_squared_bounds_avx2(first, chroma_of(first), &planes[0][from], &planes[1][from], &planes[2][from],
+                                              &planes[3][from], lanes);
+                bounds[1] = lanes[k - from];
+            }
+#endif
+            for (const double bound : bounds)
+                ASSERT_LE(bound * (1.0 - 1e-9) - 1e-12, value)
+                    << first.l << " " << first.a << " " << first.b << " / " << second.l << " " << second.a << " " << second.b;
             if (value > 1)
-                tightest = std::max(tightest, bound / value);
+                tightest = std::max(tightest, bounds[0] / value);
         }
     // Tight as well: far from blue the bound leaves out next to nothing.
     EXPECT_GT(tightest, 0.999);
