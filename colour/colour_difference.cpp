@@ -245,7 +245,7 @@ double ciede2000_squared_bound(LabColour first, LabColour second, double first_c
     __m128i step = _mm256_cvttpd_epi32((cosine + broadcast(1.0 + rotation_cosine_margin)) * broadcast(rotation_steps / 2.0));
     step = _mm_min_epi32(_mm_max_epi32(step, _mm_setzero_si128()), _mm_set1_epi32(rotation_steps - 1));
     const __m256d ceiling =
-        _mm256_blendv_pd(broadcast(strongest_rotation), _mm256_i32gather_pd(rotation_ceiling, step, 8), direction_known);
+        _mm256_blendv_pd(broadcast(strongest_rotation), _mm256_mask_i32gather_pd(zero, rotation_ceiling, step, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8), direction_known);
     const __m256d h_low = big_h_low / (one + broadcast(0.015) * mean_c * t_high);
     const __m256d h_high = big_h_high / (one + broadcast(0.015) * mean_c * t_low);
     const __m256d magnitude_c = _mm256_andnot_pd(broadcast(-0.0), c_term);

@@ -167,8 +167,11 @@ OklabColour oklab_colour(PaletteColor colour) {
                                           _mm256_set1_epi64x(std::int64_t{root_first_exponent} << root_slot_bits));
     const __m256i place = _mm256_slli_epi64(slot, 2);  // four doubles a slot
     const double* table = &root_slots_table[0].start;
-    const __m256d start = _mm256_i64gather_pd(table, place, 8), root0 = _mm256_i64gather_pd(table + 1, place, 8);
-    const __m256d slope = _mm256_i64gather_pd(table + 2, place, 8), curve = _mm256_i64gather_pd(table + 3, place, 8);
+    const auto gather = [&](int field) __attribute__((target("avx2"))) {
+        return _mm256_mask_i64gather_pd(_mm256_setzero_pd(), table + field, place,
+                                        _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
+    };
+    const __m256d start = gather(0), root0 = gather(1), slope = gather(2), curve = gather(3);
     const __m256d u = _mm256_sub_pd(t, start);
     const __m256d root = _mm256_add_pd(root0, _mm256_mul_pd(u, _mm256_add_pd(slope, _mm256_mul_pd(u, curve))));
     const __m256d cube = _mm256_mul_pd(_mm256_mul_pd(root, root), root);
