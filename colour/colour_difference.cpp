@@ -188,14 +188,6 @@ double ciede2000_squared_bound(LabColour first, LabColour second, double first_c
     return _mm256_sqrt_pd(_mm256_div_pd(power, _mm256_add_pd(power, _mm256_set1_pd(twenty_five_to_the_seventh))));
 }
 
-[[gnu::target("avx2")]] static inline __m256d lightness_weight_avx2(__m256d mean_l) {
-    const __m256d from_middle = _mm256_sub_pd(mean_l, _mm256_set1_pd(50.0));
-    const __m256d l_from_middle = _mm256_mul_pd(from_middle, from_middle);
-    return _mm256_add_pd(_mm256_set1_pd(1.0),
-                         _mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(0.015), l_from_middle),
-                                       _mm256_sqrt_pd(_mm256_add_pd(_mm256_set1_pd(20.0), l_from_middle))));
-}
-
 [[gnu::target("avx2")]] static inline __m256d broadcast(double v) {
     return _mm256_set1_pd(v);
 }
@@ -222,35 +214,48 @@ double ciede2000_squared_bound(LabColour first, LabColour second, double first_c
     const __m256d stretch = one + broadcast(0.5) * (one - chroma_weight_avx2(mean_chroma_ab));
     const __m256d a1 = stretch * broadcast(first.a), a2 = stretch * _mm256_loadu_pd(a);
     const __m256d c1 = _mm256_sqrt_pd(a1 * a1 + b1 * b1), c2 = _mm256_sqrt_pd(a2 * a2 + b2 * b2);
-    const __m256d l_term = (l2 - l1) / lightness_weight_avx2((l1 + l2) / broadcast(2.0));
+    // The divider is what these lanes wait for: S_L's, the lightness and chroma terms' and
+    // R_C's divisions are one here, and a bound a few units of the last place off is no
+    // matter beside the margin it is given.
+    const __m256d from_middle = (l1 + l2) / broadcast(2.0) - broadcast(50.0);
+    const __m256d l_from_middle = from_middle * from_middle;
+    const __m256d root = _mm256_sqrt_pd(broadcast(20.0) + l_from_middle);
+    const __m256d weight_l_times_root = root + broadcast(0.015) * l_from_middle;  // S_L = this / root
     const __m256d mean_c = (c1 + c2) / broadcast(2.0);
-    const __m256d c_term = (c2 - c1) / (one + broadcast(0.045) * mean_c);
+    const __m256d weight_c = one + broadcast(0.045) * mean_c;
+    const __m256d square = mean_c * mean_c;
+    const __m256d power = square * square * square * mean_c;
+    const __m256d power_sum = power + broadcast(twenty_five_to_the_seventh);
+    const __m256d shared = one / (weight_l_times_root * weight_c * power_sum);
+    const __m256d l_term = (l2 - l1) * root * weight_c * power_sum * shared;
+    const __m256d c_term = (c2 - c1) * weight_l_times_root * power_sum * shared;
+    const __m256d rotation_weight = _mm256_sqrt_pd(power * weight_l_times_root * weight_c * shared);
     const __m256d known = l_term * l_term + c_term * c_term;
     const __m256d da = a2 - a1, db = b2 - b1, dc = c2 - c1;
     const __m256d hue_squared = (da * da + db * db) - dc * dc;
     const __m256d slack = broadcast(1e-12) * (da * da + db * db + dc * dc);
     const __m256d big_h_low = _mm256_sqrt_pd(_mm256_max_pd(zero, hue_squared - slack));
-    const __m256d big_h_high = _mm256_sqrt_pd(_mm256_max_pd(zero, hue_squared + slack)) * broadcast(1.0 + 1e-12);
     const __m256d mean_a = a1 * c2 + a2 * c1, mean_b = b1 * c2 + b2 * c1;
     const __m256d length_squared = mean_a * mean_a + mean_b * mean_b;
     const __m256d c1c2 = c1 * c2;
     const __m256d direction_known = _mm256_cmp_pd(length_squared, broadcast(1e-12) * c1c2 * c1c2, _CMP_GT_OQ);
     // Where the direction is unknown, any length: its lanes are replaced below.
-    const __m256d length = _mm256_sqrt_pd(_mm256_blendv_pd(one, length_squared, direction_known));
-    const __m256d cos_h = mean_a / length, sin_h = mean_b / length;
+    const __m256d inverse_length = one / _mm256_sqrt_pd(_mm256_blendv_pd(one, length_squared, direction_known));
+    const __m256d cos_h = mean_a * inverse_length, sin_h = mean_b * inverse_length;
     const __m256d t = hue_factor_avx2(cos_h, sin_h);
-    const __m256d t_low = _mm256_blendv_pd(broadcast(least_hue_factor), t - broadcast(1e-9), direction_known);
     const __m256d t_high = _mm256_blendv_pd(broadcast(greatest_hue_factor), t + broadcast(1e-9), direction_known);
     const __m256d cosine = cos_h * broadcast(cos_275) + sin_h * broadcast(sin_275);
     __m128i step = _mm256_cvttpd_epi32((cosine + broadcast(1.0 + rotation_cosine_margin)) * broadcast(rotation_steps / 2.0));
     step = _mm_min_epi32(_mm_max_epi32(step, _mm_setzero_si128()), _mm_set1_epi32(rotation_steps - 1));
-    const __m256d ceiling =
-        _mm256_blendv_pd(broadcast(strongest_rotation), _mm256_mask_i32gather_pd(zero, rotation_ceiling, step, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8), direction_known);
+    const __m256d ceiling = _mm256_blendv_pd(
+        broadcast(strongest_rotation),
+        _mm256_mask_i32gather_pd(zero, rotation_ceiling, step, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8),
+        direction_known);
     const __m256d h_low = big_h_low / (one + broadcast(0.015) * mean_c * t_high);
-    const __m256d h_high = big_h_high / (one + broadcast(0.015) * mean_c * t_low);
     const __m256d magnitude_c = _mm256_andnot_pd(broadcast(-0.0), c_term);
-    const __m256d pull = broadcast(2.0) * chroma_weight_avx2(mean_c) * ceiling * magnitude_c;
-    const __m256d h = _mm256_min_pd(_mm256_max_pd(pull / broadcast(2.0), h_low), h_high);
+    const __m256d pull = broadcast(2.0) * rotation_weight * ceiling * magnitude_c;
+    // |h| at least h_low: h^2 - pull |h| is least at pull / 2, or at h_low beyond it.
+    const __m256d h = _mm256_max_pd(pull / broadcast(2.0), h_low);
     const __m256d bound = (known + h * h) - pull * h;
     const __m256d grey = _mm256_cmp_pd(c1c2, zero, _CMP_EQ_OQ);
     _mm256_storeu_pd(bounds, _mm256_blendv_pd(bound, known, grey));

@@ -18,8 +18,9 @@ double ciede2000_lightness_bound(double l, double other_l);
 // largest, and the rotation term at its strongest for the pair's mean hue.
 double ciede2000_squared_bound(LabColour first, LabColour second, double first_chroma, double second_chroma);
 #if defined(__x86_64__)
-// The same for `first` and each of four colours, given as planes of L*, a*, b* and C*ab,
-// into bounds[0] to bounds[3], four at once: on a machine with AVX2 only.
+// Such bounds for `first` and each of four colours, given as planes of L*, a*, b* and
+// C*ab, into bounds[0] to bounds[3], four at once (a hair looser: the hue term's least
+// only): on a machine with AVX2 only.
 void ciede2000_squared_bounds_avx2(LabColour first, double first_chroma, const double* l, const double* a,
                                    const double* b, const double* chroma, double* bounds);
 #endif
