@@ -11,12 +11,13 @@ constexpr int doom_fade_bits = 5;
 void prepare_boom_translucency(BoomTranslucency* boom, const Palette* palette, int percent) {
     boom->over_weight = (percent << boom_weight_bits) / 100;
     boom->under_weight = (1 << boom_weight_bits) - boom->over_weight;
-    prepare_exact_search(&boom->search, palette, boom_weight_bits, TieWinner::highest_index);
     for (int e = 0; e < palette_entries; ++e) {
         const PaletteColor c = palette->colors[e];
         boom->over[e] = {boom->over_weight * c.red, boom->over_weight * c.green, boom->over_weight * c.blue};
         boom->under[e] = {boom->under_weight * c.red, boom->under_weight * c.green, boom->under_weight * c.blue};
     }
+    prepare_exact_search(&boom->search, palette, boom_weight_bits, TieWinner::highest_index);
+    exact_nearest_sums(&boom->search, boom->under, boom->over, boom->map);
 }
 
 ScaledColour boom_ideal_colour(const BoomTranslucency* boom, int r, int c) {
@@ -24,17 +25,17 @@ ScaledColour boom_ideal_colour(const BoomTranslucency* boom, int r, int c) {
     return {under.red + over.red, under.green + over.green, under.blue + over.blue};
 }
 
-int boom_translucency_entry(BoomTranslucency* boom, int r, int c) {
-    return exact_nearest(&boom->search, boom_ideal_colour(boom, r, c));
+int boom_translucency_entry(const BoomTranslucency* boom, int r, int c) {
+    return boom->map[r][c];
 }
 
-void boom_table_step(BoomTranslucency* boom, std::int16_t i, TableStep* step) {
+void boom_table_step(const BoomTranslucency* boom, std::int16_t i, TableStep* step) {
     for (std::int16_t j = 0; j < i; ++j) {
-        step->below[j] = static_cast<std::uint8_t>(boom_translucency_entry(boom, i, j));
-        step->columns[j] = static_cast<std::uint8_t>(boom_translucency_entry(boom, j, i));
+        step->below[j] = boom->map[i][j];
+        step->columns[j] = boom->map[j][i];
     }
     step->above = step->columns;
-    step->diagonal = static_cast<std::uint8_t>(boom_translucency_entry(boom, i, i));
+    step->diagonal = boom->map[i][i];
 }
 
 // 255 less the colour's luminance by the weights of ITU-R BT.709, summed in that order in

@@ -25,17 +25,20 @@ struct BoomTranslucency {
     std::int32_t over_weight, under_weight;
     // Each entry's colour times either weight, the two shares of a mix.
     ScaledColour over[palette_entries], under[palette_entries];
+    // map[r][c]: the index nearest to boom_ideal_colour, of equal distances the highest.
+    std::uint8_t map[palette_entries][palette_entries];
 };
 
+// Makes the whole map for `palette` at `percent`.
 void prepare_boom_translucency(BoomTranslucency* boom, const Palette* palette, int percent);
 // The colour an engine seeks for [r][c]: (w2 x colour r + w1 x colour c) / 4096, in
 // 4096ths.
 ScaledColour boom_ideal_colour(const BoomTranslucency* boom, int r, int c);
-// Entry [r][c]: the index nearest to boom_ideal_colour, of equal distances the highest.
-int boom_translucency_entry(BoomTranslucency* boom, int r, int c);
+// Entry [r][c] of the map.
+int boom_translucency_entry(const BoomTranslucency* boom, int r, int c);
 // Step i of a table's build, as search_table_step gives it: [i][j] and [j][i] for every
 // j below i, and [i][i].
-void boom_table_step(BoomTranslucency* boom, std::int16_t i, TableStep* step);
+void boom_table_step(const BoomTranslucency* boom, std::int16_t i, TableStep* step);
 
 constexpr int doom_colormap_maps = 34;
 constexpr int doom_light_levels = 32;

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
-// Cells of size k are 64 >> k units a side, 4 << k of them along each axis.
-constexpr int largest_side_bits = 6;
-constexpr int first_cell_of_size[exact_cell_sizes] = {0, 4 * 4 * 4, 4 * 4 * 4 + 8 * 8 * 8};
-constexpr int smallest = exact_cell_sizes - 1;
-constexpr int smallest_side_bits = largest_side_bits - smallest;
-static_assert(first_cell_of_size[smallest] + (4 << smallest) * (4 << smallest) * (4 << smallest) == exact_cells);
+constexpr int large_per_axis = 4, small_per_axis = 8, groups_per_axis = 16;
+constexpr int small_side_bits = 5, group_side_bits = 4;
+static_assert(small_per_axis << small_side_bits == 256 && groups_per_axis << group_side_bits == 256);
+constexpr int first_small_cell = large_per_axis * large_per_axis * large_per_axis;
+static_assert(first_small_cell + small_per_axis * small_per_axis * small_per_axis == exact_cells);
+static_assert(groups_per_axis * groups_per_axis * groups_per_axis == exact_groups);
+// At most this many colours of a group are searched at once.
+constexpr int colours_at_once = 64;
 
 void prepare_exact_search(ExactSearch* search, const Palette* palette, int shift, TieWinner ties) {
     std::copy(palette->colors, palette->colors + palette_entries, search->entries);
@@ -18,7 +21,7 @@ void prepare_exact_search(ExactSearch* search, const Palette* palette, int shift
     for (int e = 0; e < palette_entries; ++e) {
         const PaletteColor c = palette->colors[e];
         const std::int64_t length = c.red * c.red + c.green * c.green + c.blue * c.blue;
-        search->terms[e][0] = (length << (2 * shift + 8)) + (e ^ search->tie_flip);
+        search->terms[e][0] = static_cast<double>((length << (2 * shift + 8)) + (e ^ search->tie_flip));
         search->terms[e][1] = c.red;
         search->terms[e][2] = c.green;
         search->terms[e][3] = c.blue;
@@ -27,62 +30,71 @@ void prepare_exact_search(ExactSearch* search, const Palette* palette, int shift
     search->lists.clear();
 }
 
-// The squared distances from an entry to the nearest and the farthest point of a cube,
-// from the distances of its components to the cube's middle and half its side.
+// A box of the colour space as its middle and its side, both doubled so that the box may
+// run between any two whole units.
+struct Box {
+    int middle[3], side;
+};
+
+// The squared distances, four times over, from an entry to the nearest and the farthest
+// point of `box`.
 struct Reaches {
     int nearest, farthest;
 };
 
-static Reaches reaches(PaletteColor c, const int middle[3], int half_side) {
+static Reaches reaches(PaletteColor c, const Box& box, const int side[3]) {
+    const int v[3] = {c.red, c.green, c.blue};
     int nearest = 0, farthest = 0;
     for (int axis = 0; axis < 3; ++axis) {
-        const int v = axis == 0 ? c.red : axis == 1 ? c.green : c.blue;
-        const int off_middle = std::abs(v - middle[axis]);
-        const int near = std::max(off_middle - half_side, 0);
-        const int far = off_middle + half_side;
+        const int off_middle = std::abs(2 * v[axis] - box.middle[axis]);
+        const int near = std::max(off_middle - side[axis], 0);
+        const int far = off_middle + side[axis];
         nearest += near * near;
         farthest += far * far;
     }
     return {nearest, farthest};
 }
 
-// The list of cell (red, green, blue) of size `size`, made if not yet made: from all 256
-// entries for the largest cells, else from the list of the cell it lies in, in order of
-// the entries' distance from that cell: an entry as far from it as the bound found so far
-// can neither lower the bound nor be listed, and no later one either.
-[[gnu::noinline]] static CellList list_cell(ExactSearch* search, int size, int red, int green, int blue) {
-    const int per_axis = 4 << size;
-    CellList* cell = &search->cells[first_cell_of_size[size] + (red * per_axis + green) * per_axis + blue];
+// The list of the cell of 64 units (small false) or 32 at (red, green, blue) in cells of
+// that side, made if not yet made: from all 256 entries, or from the list of the cell of
+// 64 it lies in, in order of their distance from that cell: an entry as far from it as the
+// bound found so far can neither lower the bound nor be listed, and no later one either.
+[[gnu::noinline]] static CellList list_cell(ExactSearch* search, bool small, int red, int green, int blue) {
+    CellList* cell = small ? &search->cells[first_small_cell + (red * small_per_axis + green) * small_per_axis + blue]
+                           : &search->cells[(red * large_per_axis + green) * large_per_axis + blue];
     if (cell->length > 0)
         return *cell;
     std::uint8_t from[palette_entries];
     std::uint16_t from_reach[palette_entries];
     int count = palette_entries;
-    if (size == 0) {
+    if (small) {
+        const CellList large = list_cell(search, false, red >> 1, green >> 1, blue >> 1);
+        count = large.length;
+        for (int i = 0; i < count; ++i) {
+            const ListedEntry e = search->lists[static_cast<std::size_t>(large.place + i)];
+            from[i] = e.index;
+            from_reach[i] = e.reach;
+        }
+    } else {
         for (int e = 0; e < palette_entries; ++e) {
             from[e] = static_cast<std::uint8_t>(e);
             from_reach[e] = 0;
         }
-    } else {
-        const CellList outer = list_cell(search, size - 1, red >> 1, green >> 1, blue >> 1);
-        count = outer.length;
-        for (int i = 0; i < count; ++i) {
-            const ListedEntry e = search->lists[static_cast<std::size_t>(outer.place + i)];
-            from[i] = e.index;
-            from_reach[i] = e.reach;
-        }
     }
-    const int side_bits = largest_side_bits - size;
-    const int half_side = 1 << (side_bits - 1);
-    const int middle[3] = {(red << side_bits) + half_side, (green << side_bits) + half_side, (blue << side_bits) + half_side};
+    const int side_bits = small ? small_side_bits : small_side_bits + 1;
+    const int side = 1 << side_bits;
+    const Box box{{(2 * red + 1) << side_bits, (2 * green + 1) << side_bits, (2 * blue + 1) << side_bits}, side};
+    const int sides[3] = {side, side, side};
     int nearest[palette_entries];
     int seen = 0;
     int bound = INT_MAX;
-    for (; seen < count && from_reach[seen] <= bound; ++seen) {
-        const Reaches r = reaches(search->entries[from[seen]], middle, half_side);
-        nearest[seen] = r.nearest;
+    // from_reach in whole units, the bound four times over.
+    for (; seen < count && 4 * from_reach[seen] <= bound; ++seen) {
+        const Reaches r = reaches(search->entries[from[seen]], box, sides);
+        nearest[seen] = r.nearest / 4;
         bound = std::min(bound, r.farthest);
     }
+    bound /= 4;  // a cell's corners are whole units: exact
     // Nearest to the cell first, by insertion: the entries come nearly in that order.
     ListedEntry listed[palette_entries];
     int length = 0;
@@ -100,34 +112,129 @@ static Reaches reaches(PaletteColor c, const int middle[3], int half_side) {
     return *cell;
 }
 
+static int index_of_key(const ExactSearch* search, double key) {
+    return static_cast<int>((static_cast<std::int64_t>(key) & 0xFF) ^ search->tie_flip);
+}
+
 int exact_nearest(ExactSearch* search, ScaledColour colour) {
     const int shift = search->shift;
-    const int cell_shift = shift + smallest_side_bits;
+    const int cell_shift = shift + small_side_bits;
     const int red = colour.red >> cell_shift, green = colour.green >> cell_shift, blue = colour.blue >> cell_shift;
-    constexpr int per_axis = 4 << smallest;
-    CellList cell = search->cells[first_cell_of_size[smallest] + (red * per_axis + green) * per_axis + blue];
+    CellList cell = search->cells[first_small_cell + (red * small_per_axis + green) * small_per_axis + blue];
     if (cell.length == 0)
-        cell = list_cell(search, smallest, red, green, blue);
+        cell = list_cell(search, true, red, green, blue);
     const ListedEntry* list = search->lists.data() + cell.place;
-    // The keys as the entries' terms give them; key / 256 is the squared distance less
-    // |colour|^2, in units of 2^-2shift.
-    const std::int64_t red_term = std::int64_t{colour.red} << (shift + 9);
-    const std::int64_t green_term = std::int64_t{colour.green} << (shift + 9);
-    const std::int64_t blue_term = std::int64_t{colour.blue} << (shift + 9);
-    const std::int64_t length = std::int64_t{colour.red} * colour.red + std::int64_t{colour.green} * colour.green +
-                                std::int64_t{colour.blue} * colour.blue;
-    const std::int64_t key_offset = length << 8;
-    const int reach_shift = 2 * shift + 8;
-    std::int64_t best = INT64_MAX;
+    const double scale = static_cast<double>(std::int64_t{1} << (shift + 9));
+    const double red_term = colour.red * scale, green_term = colour.green * scale, blue_term = colour.blue * scale;
+    // An entry at least `reach` from the colour has a key of at least reach_scale x reach
+    // less key_offset.
+    const double reach_scale = static_cast<double>(std::int64_t{1} << (2 * shift + 8));
+    const double key_offset = static_cast<double>((std::int64_t{colour.red} * colour.red + std::int64_t{colour.green} * colour.green +
+                                                   std::int64_t{colour.blue} * colour.blue)
+                                                  << 8);
+    double best = HUGE_VAL;
     for (int i = 0; i < cell.length; ++i) {
         const ListedEntry e = list[i];
         // Every later entry is at least this far from the whole cell, the colour in it:
         // farther than the nearest so far.
-        if ((std::int64_t{e.reach} << reach_shift) - key_offset > best)
+        if (reach_scale * e.reach - key_offset > best)
             break;
-        const std::int64_t* terms = search->terms[e.index];
+        const double* terms = search->terms[e.index];
         best = std::min(best, terms[0] - (red_term * terms[1] + green_term * terms[2] + blue_term * terms[3]));
     }
-    return static_cast<int>((best & 0xFF) ^ search->tie_flip);
+    return index_of_key(search, best);
 }
 
+// The colours `group` names (row above column), which lie in the cell of 32 whose list is
+// `cell`, up to colours_at_once of them: their box, the entries of the list that can be
+// nearest to a point of it, and each of those tried on every colour.
+static void nearest_in_group(const ExactSearch* search, CellList cell, const ScaledColour rows[palette_entries],
+                             const ScaledColour columns[palette_entries], const std::uint16_t* group, int count,
+                             std::uint8_t* nearest) {
+    const int shift = search->shift;
+    const double scale = static_cast<double>(std::int64_t{1} << (shift + 9));
+    double red[colours_at_once], green[colours_at_once], blue[colours_at_once], best[colours_at_once];
+    int low[3] = {INT_MAX, INT_MAX, INT_MAX}, high[3] = {0, 0, 0};
+    for (int q = 0; q < count; ++q) {
+        const ScaledColour row = rows[group[q] >> 8], column = columns[group[q] & 0xFF];
+        const int c[3] = {row.red + column.red, row.green + column.green, row.blue + column.blue};
+        for (int axis = 0; axis < 3; ++axis) {
+            low[axis] = std::min(low[axis], c[axis]);
+            high[axis] = std::max(high[axis], c[axis]);
+        }
+        red[q] = c[0] * scale;
+        green[q] = c[1] * scale;
+        blue[q] = c[2] * scale;
+        best[q] = HUGE_VAL;
+    }
+    // The box of whole units around the colours.
+    Box box{};
+    int sides[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        const int from = low[axis] >> shift, to = (high[axis] + (1 << shift) - 1) >> shift;
+        box.middle[axis] = from + to;
+        sides[axis] = to - from;
+    }
+    const ListedEntry* list = search->lists.data() + cell.place;
+    std::uint8_t candidates[palette_entries];
+    int nearest_reach[palette_entries];
+    int bound = INT_MAX;
+    for (int i = 0; i < cell.length; ++i) {
+        candidates[i] = list[i].index;
+        const Reaches r = reaches(search->entries[candidates[i]], box, sides);
+        nearest_reach[i] = r.nearest;
+        bound = std::min(bound, r.farthest);
+    }
+    for (int i = 0; i < cell.length; ++i) {
+        if (nearest_reach[i] > bound)
+            continue;
+        const double* terms = search->terms[candidates[i]];
+        const double length = terms[0], r = terms[1], g = terms[2], b = terms[3];
+        for (int q = 0; q < count; ++q) {
+            const double key = length - (red[q] * r + green[q] * g + blue[q] * b);
+            best[q] = key < best[q] ? key : best[q];
+        }
+    }
+    for (int q = 0; q < count; ++q)
+        nearest[group[q]] = static_cast<std::uint8_t>(index_of_key(search, best[q]));
+}
+
+void exact_nearest_sums(ExactSearch* search, const ScaledColour rows[palette_entries],
+                        const ScaledColour columns[palette_entries], std::uint8_t nearest[palette_entries][palette_entries]) {
+    const int group_shift = search->shift + group_side_bits;
+    const auto group_of = [group_shift](ScaledColour row, ScaledColour column) {
+        return static_cast<std::size_t>(
+            (((row.red + column.red) >> group_shift) * groups_per_axis + ((row.green + column.green) >> group_shift)) *
+                groups_per_axis +
+            ((row.blue + column.blue) >> group_shift));
+    };
+    // The colours in order of their groups: counted, each group's place found, and placed.
+    std::vector<std::int32_t>& end = search->group_end;
+    end.assign(exact_groups, 0);
+    for (int r = 0; r < palette_entries; ++r)
+        for (int c = 0; c < palette_entries; ++c)
+            ++end[group_of(rows[r], columns[c])];
+    int place = 0;
+    for (std::int32_t& group : end) {
+        const int count = group;
+        group = place;
+        place += count;
+    }
+    std::vector<std::uint16_t>& grouped = search->grouped;
+    grouped.resize(palette_entries * palette_entries);
+    for (int r = 0; r < palette_entries; ++r)
+        for (int c = 0; c < palette_entries; ++c)
+            grouped[static_cast<std::size_t>(end[group_of(rows[r], columns[c])]++)] = static_cast<std::uint16_t>(r << 8 | c);
+    int begin = 0;
+    for (int g = 0; g < exact_groups; ++g) {
+        if (end[static_cast<std::size_t>(g)] == begin)
+            continue;
+        const int red = g / (groups_per_axis * groups_per_axis), green = g / groups_per_axis % groups_per_axis,
+                  blue = g % groups_per_axis;
+        const CellList cell = list_cell(search, true, red >> 1, green >> 1, blue >> 1);
+        for (; begin < end[static_cast<std::size_t>(g)]; begin += colours_at_once)
+            nearest_in_group(search, cell, rows, columns, grouped.data() + begin,
+                             std::min(end[static_cast<std::size_t>(g)] - begin, colours_at_once), &nearest[0][0]);
+        begin = end[static_cast<std::size_t>(g)];
+    }
+}
