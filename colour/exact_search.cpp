@@ -11,8 +11,9 @@ static_assert(small_per_axis << small_side_bits == 256 && groups_per_axis << gro
 constexpr int first_small_cell = large_per_axis * large_per_axis * large_per_axis;
 static_assert(first_small_cell + small_per_axis * small_per_axis * small_per_axis == exact_cells);
 static_assert(groups_per_axis * groups_per_axis * groups_per_axis == exact_groups);
-// At most this many colours of a group are searched at once.
-constexpr int colours_at_once = 64;
+// At most this many colours of a group are searched at once, and no fewer than this
+// many by the entries that can be nearest to a point of their box.
+constexpr int colours_at_once = 64, colours_to_box = 16;
 
 void prepare_exact_search(ExactSearch* search, const Palette* palette, int shift, TieWinner ties) {
     std::copy(palette->colors, palette->colors + palette_entries, search->entries);
@@ -146,8 +147,8 @@ int exact_nearest(ExactSearch* search, ScaledColour colour) {
 }
 
 // The colours `group` names (row above column), which lie in the cell of 32 whose list is
-// `cell`, up to colours_at_once of them: their box, the entries of the list that can be
-// nearest to a point of it, and each of those tried on every colour.
+// `cell`, up to colours_at_once of them: each entry of the list that can be nearest to one
+// of them tried on every colour.
 static void nearest_in_group(const ExactSearch* search, CellList cell, const ScaledColour rows[palette_entries],
                              const ScaledColour columns[palette_entries], const std::uint16_t* group, int count,
                              std::uint8_t* nearest) {
@@ -167,31 +168,38 @@ static void nearest_in_group(const ExactSearch* search, CellList cell, const Sca
         blue[q] = c[2] * scale;
         best[q] = HUGE_VAL;
     }
-    // The box of whole units around the colours.
-    Box box{};
-    int sides[3];
-    for (int axis = 0; axis < 3; ++axis) {
-        const int from = low[axis] >> shift, to = (high[axis] + (1 << shift) - 1) >> shift;
-        box.middle[axis] = from + to;
-        sides[axis] = to - from;
-    }
+    // Of the list, the entries that can be nearest to a point of the box of whole units
+    // around the colours; a few colours are tried on the whole list sooner.
     const ListedEntry* list = search->lists.data() + cell.place;
     std::uint8_t candidates[palette_entries];
-    int nearest_reach[palette_entries];
-    int bound = INT_MAX;
-    for (int i = 0; i < cell.length; ++i) {
-        candidates[i] = list[i].index;
-        const Reaches r = reaches(search->entries[candidates[i]], box, sides);
-        nearest_reach[i] = r.nearest;
-        bound = std::min(bound, r.farthest);
+    int length = 0;
+    if (count < colours_to_box) {
+        for (int i = 0; i < cell.length; ++i)
+            candidates[length++] = list[i].index;
+    } else {
+        Box box{};
+        int sides[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            const int from = low[axis] >> shift, to = (high[axis] + (1 << shift) - 1) >> shift;
+            box.middle[axis] = from + to;
+            sides[axis] = to - from;
+        }
+        int nearest_reach[palette_entries];
+        int bound = INT_MAX;
+        for (int i = 0; i < cell.length; ++i) {
+            const Reaches r = reaches(search->entries[list[i].index], box, sides);
+            nearest_reach[i] = r.nearest;
+            bound = std::min(bound, r.farthest);
+        }
+        for (int i = 0; i < cell.length; ++i)
+            if (nearest_reach[i] <= bound)
+                candidates[length++] = list[i].index;
     }
-    for (int i = 0; i < cell.length; ++i) {
-        if (nearest_reach[i] > bound)
-            continue;
+    for (int i = 0; i < length; ++i) {
         const double* terms = search->terms[candidates[i]];
-        const double length = terms[0], r = terms[1], g = terms[2], b = terms[3];
+        const double key_base = terms[0], r = terms[1], g = terms[2], b = terms[3];
         for (int q = 0; q < count; ++q) {
-            const double key = length - (red[q] * r + green[q] * g + blue[q] * b);
+            const double key = key_base - (red[q] * r + green[q] * g + blue[q] * b);
             best[q] = key < best[q] ? key : best[q];
         }
     }

@@ -74,6 +74,7 @@ void prepare_exact_search(ExactSearch* search, const Palette* palette, int shift
 int exact_nearest(ExactSearch* search, ScaledColour colour);
 // nearest[r][c]: the entry nearest to rows[r] + columns[c], for every r and c. The colours
 // are searched group by group (those in one cube of 16 units), many at a time: the
-// entries that can be nearest to a point of the group's box, each tried on all of them.
+// entries of the cell's list that can be nearest to a point of the group's box (or all of
+// them, for a few colours), each tried on all of them.
 void exact_nearest_sums(ExactSearch* search, const ScaledColour rows[palette_entries],
                         const ScaledColour columns[palette_entries], std::uint8_t nearest[palette_entries][palette_entries]);
