@@ -29,6 +29,8 @@ void prepare_exact_search(ExactSearch* search, const Palette* palette, int shift
     }
     std::fill(search->cells, search->cells + exact_cells, CellList{0, 0});
     search->lists.clear();
+    // Room for the lists a map commonly needs: no copies as they grow.
+    search->lists.reserve(16384);
 }
 
 // A box of the colour space as its middle and its side, both doubled so that the box may
