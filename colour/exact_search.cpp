@@ -33,10 +33,10 @@ void prepare_exact_search(ExactSearch* search, const Palette* palette, int shift
     search->lists.reserve(16384);
 }
 
-// A box of the colour space as its middle and its side, both doubled so that the box may
+// A box of the colour space as its middle and its sides, both doubled so that the box may
 // run between any two whole units.
 struct Box {
-    int middle[3], side;
+    int middle[3], side[3];
 };
 
 // The squared distances, four times over, from an entry to the nearest and the farthest
@@ -45,13 +45,13 @@ struct Reaches {
     int nearest, farthest;
 };
 
-static Reaches reaches(PaletteColor c, const Box& box, const int side[3]) {
+static Reaches reaches(PaletteColor c, const Box& box) {
     const int v[3] = {c.red, c.green, c.blue};
     int nearest = 0, farthest = 0;
     for (int axis = 0; axis < 3; ++axis) {
         const int off_middle = std::abs(2 * v[axis] - box.middle[axis]);
-        const int near = std::max(off_middle - side[axis], 0);
-        const int far = off_middle + side[axis];
+        const int near = std::max(off_middle - box.side[axis], 0);
+        const int far = off_middle + box.side[axis];
         nearest += near * near;
         farthest += far * far;
     }
@@ -86,14 +86,13 @@ static Reaches reaches(PaletteColor c, const Box& box, const int side[3]) {
     }
     const int side_bits = small ? small_side_bits : small_side_bits + 1;
     const int side = 1 << side_bits;
-    const Box box{{(2 * red + 1) << side_bits, (2 * green + 1) << side_bits, (2 * blue + 1) << side_bits}, side};
-    const int sides[3] = {side, side, side};
+    const Box box{{(2 * red + 1) << side_bits, (2 * green + 1) << side_bits, (2 * blue + 1) << side_bits}, {side, side, side}};
     int nearest[palette_entries];
     int seen = 0;
     int bound = INT_MAX;
     // from_reach in whole units, the bound four times over.
     for (; seen < count && 4 * from_reach[seen] <= bound; ++seen) {
-        const Reaches r = reaches(search->entries[from[seen]], box, sides);
+        const Reaches r = reaches(search->entries[from[seen]], box);
         nearest[seen] = r.nearest / 4;
         bound = std::min(bound, r.farthest);
     }
@@ -115,6 +114,7 @@ static Reaches reaches(PaletteColor c, const Box& box, const int side[3]) {
     return *cell;
 }
 
+// The index whose key `key` is.
 static int index_of_key(const ExactSearch* search, double key) {
     return static_cast<int>((static_cast<std::int64_t>(key) & 0xFF) ^ search->tie_flip);
 }
@@ -180,16 +180,15 @@ static void nearest_in_group(const ExactSearch* search, CellList cell, const Sca
             candidates[length++] = list[i].index;
     } else {
         Box box{};
-        int sides[3];
         for (int axis = 0; axis < 3; ++axis) {
             const int from = low[axis] >> shift, to = (high[axis] + (1 << shift) - 1) >> shift;
             box.middle[axis] = from + to;
-            sides[axis] = to - from;
+            box.side[axis] = to - from;
         }
         int nearest_reach[palette_entries];
         int bound = INT_MAX;
         for (int i = 0; i < cell.length; ++i) {
-            const Reaches r = reaches(search->entries[list[i].index], box, sides);
+            const Reaches r = reaches(search->entries[list[i].index], box);
             nearest_reach[i] = r.nearest;
             bound = std::min(bound, r.farthest);
         }
