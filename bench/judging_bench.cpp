@@ -1,7 +1,8 @@
 // Judging a palette, for the example palette (N = 256): the report's judgement of a
 // table, and the suggestion search for the case it is measured by: the first 200
 // colours of the example palette and 56 free entries of black, in DAC units and in 8
-// bits, with the table's mean CIEDE2000 error before and after as counters.
+// bits, and by ciede2000, with the table's mean CIEDE2000 error before and after as
+// counters.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -44,10 +45,12 @@ void BM_judge_table(benchmark::State& state) {
 }
 BENCHMARK(BM_judge_table)->Unit(benchmark::kMillisecond);
 
-// The search in DAC units, or at --precision=8 on the example palette's 8-bit colours.
-void suggest_56_of_256(benchmark::State& state, bool eight_bit) {
+// The search in DAC units, or at --precision=8 on the example palette's 8-bit colours;
+// by the default metric or another.
+void suggest_56_of_256(benchmark::State& state, bool eight_bit, Metric metric = metric_l1) {
     Palette given = example_palette();
     BlendRules rules = default_blend_rules;
+    rules.nearest.metric = metric;
     if (eight_bit) {
         take_to_8_bits(&given);
         rules.nearest.eight_bit = true;
@@ -77,6 +80,11 @@ void BM_suggest_56_of_256_in_8_bits(benchmark::State& state) {
     suggest_56_of_256(state, true);
 }
 BENCHMARK(BM_suggest_56_of_256_in_8_bits)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+void BM_suggest_56_of_256_by_ciede2000(benchmark::State& state) {
+    suggest_56_of_256(state, false, metric_ciede2000);
+}
+BENCHMARK(BM_suggest_56_of_256_by_ciede2000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 }  // namespace
 

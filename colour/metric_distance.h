@@ -5,7 +5,10 @@
 // suggestion search), and for checking the search.
 #pragma once
 
+#include <cstddef>
+
 #include "colour/blend_rules.h"
+#include "colour/colour_space.h"
 #include "mapdata/map_types.h"
 
 // A colour as a metric of points sees it: three coordinates whose absolute differences
@@ -32,3 +35,14 @@ inline double point_distance(bool absolutes, const MetricPoint& a, const MetricP
 // differences; rgb, of squared differences; lab and oklab, the squared Euclidean
 // distance of their coordinates; ciede2000, ciede2000_squared(colour, entry).
 double metric_distance(const NearestRules* rules, PaletteColor colour, PaletteColor entry);
+
+// For weighing many pairs by ciede2000 where most cannot win: C*ab, and lower bounds of
+// ciede2000_squared (colour_difference.h) made a hair smaller, so that no rounding of
+// the bound or of the formula lets one pass a value it bounds. A pair whose bound is
+// above a distance is farther by ciede2000_squared too, never as near.
+double chroma_ab(LabColour colour);
+double ciede2000_bound_below(LabColour first, LabColour second);
+// The bounds between `colour` and each of `count` points (count a multiple of 4), given
+// as planes of L*, a*, b* and C*ab: four at a time where the machine has AVX2.
+void ciede2000_bounds_below(LabColour colour, const double* l, const double* a, const double* b, const double* chroma,
+                            std::size_t count, double* bounds);

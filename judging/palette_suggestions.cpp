@@ -51,7 +51,7 @@ struct IdealGroup {
 // tables of all of them; of 8-bit ones, too many for that, of those met.
 struct IdealMemory {
     LabColour lab;
-    double error;
+    double squared_error;  // ciede2000_squared
     PaletteColor error_against;
     bool lab_known, error_known;
 };
@@ -80,15 +80,19 @@ struct SuggestionMemory {
         return m.lab;
     }
 
-    // CIEDE2000 between `ideal` and `entry` (whose CIELAB is `entry_lab`).
-    double error(PaletteColor ideal, PaletteColor entry, const LabColour& entry_lab) {
+    // CIEDE2000 between `ideal` and `entry` (whose CIELAB is `entry_lab`), squared: the
+    // distance by the ciede2000 metric too.
+    double squared_error(PaletteColor ideal, PaletteColor entry, const LabColour& entry_lab) {
         IdealMemory& m = memory_of(ideal);
         if (!m.error_known || key_of(m.error_against) != key_of(entry)) {
-            m.error = ciede2000(lab(ideal), entry_lab);
+            m.squared_error = ciede2000_squared(lab(ideal), entry_lab);
             m.error_against = entry;
             m.error_known = true;
         }
-        return m.error;
+        return m.squared_error;
+    }
+    double error(PaletteColor ideal, PaletteColor entry, const LabColour& entry_lab) {
+        return std::sqrt(squared_error(ideal, entry, entry_lab));
     }
 
 private:
@@ -132,12 +136,8 @@ public:
             // The groups x takes over, found first in a loop the compiler vectorises, in
             // the boxes whose groups x may be nearer to than their entries are.
             taken_.clear();
-            if (!metric_has_points(rules_.nearest.metric)) {
-                for (std::size_t g = 0; g < groups_.size(); ++g) {
-                    const double d = ciede2000_squared(groups_[g].lab, lab);
-                    if (d < distances_[g] || (d == distances_[g] && slot_ < groups_[g].nearest))
-                        taken_.push_back(static_cast<std::uint32_t>(g));
-                }
+            if (ciede2000_) {
+                add_ciede2000_takeover(lab, sum);
             } else {
                 const MetricPoint p = metric_point(&rules_.nearest, x);
                 for (const GroupBox& box : boxes_) {
@@ -154,9 +154,9 @@ public:
                             taken_.push_back(static_cast<std::uint32_t>(g));
                     }
                 }
+                for (const std::uint32_t g : taken_)
+                    sum += groups_[g].weight * (ciede2000(groups_[g].lab, lab) - groups_[g].error);
             }
-            for (const std::uint32_t g : taken_)
-                sum += groups_[g].weight * (ciede2000(groups_[g].lab, lab) - groups_[g].error);
         }
         const bool symmetric = blend_is_symmetric(&rules_);
         for (int other = 0; other < count_; ++other) {
@@ -205,6 +205,60 @@ public:
     }
 
 private:
+    // A coarse bound of CIEDE2000 squared, with no root or division, as a product: the
+    // bound times s^2 is at most (ΔL*^2 lightness_floor) s^2 + chroma_hue_floor (Δa*^2 +
+    // Δb*^2), with s = 1 + chroma_spread (C*ab + C*ab of the other colour). For the
+    // lightness term: S_L is at most 1.7470 (at a mean L* of 0 or 100), 3.0520 squared.
+    // For the others: the rotation term takes at most sin 60 degrees of c^2 + h^2, which
+    // are at least (ΔC'^2 + ΔH'^2) / S_C^2 = (Δa'^2 + Δb'^2) / S_C^2 (S_H is below S_C),
+    // where a' stretches a* by up to 1.5 and S_C = 1 + 0.045 mean C' is at most s. The
+    // factors are a little below those, a margin far above any rounding.
+    static constexpr double lightness_floor = 1.0 / 3.06, chroma_hue_floor = 0.133, chroma_spread = 0.03375;
+
+    // Adds to `sum` what the groups x takes over change, in their order, under ciede2000:
+    // the groups that the coarse bound leaves as near to x as to their entries (by boxes,
+    // then one by one), their bounds four at a time, and the formula only where the bound
+    // leaves x as near.
+    void add_ciede2000_takeover(const LabColour& lab, double& sum) {
+        const double chroma = chroma_ab(lab);
+        std::size_t near = 0;
+        for (const GroupBox& box : boxes_) {
+            const double gl = std::max({0.0, box.low.x - lab.l, lab.l - box.high.x});
+            const double ga = std::max({0.0, box.low.y - lab.a, lab.a - box.high.y});
+            const double gb = std::max({0.0, box.low.z - lab.b, lab.b - box.high.z});
+            const double spread = 1.0 + chroma_spread * (box.most_chroma + chroma);
+            const double squared_spread = spread * spread;
+            if ((gl * gl * lightness_floor) * squared_spread + chroma_hue_floor * (ga * ga + gb * gb) >
+                box.farthest * squared_spread)
+                continue;
+            for (std::size_t g = box.first; g < box.end; ++g) {
+                const double dl = xs_[g] - lab.l, da = ys_[g] - lab.a, db = zs_[g] - lab.b;
+                const double s = 1.0 + chroma_spread * (chromas_[g] + chroma);
+                const double squared_s = s * s;
+                near_[near] = static_cast<std::uint32_t>(g);
+                near += (dl * dl * lightness_floor) * squared_s + chroma_hue_floor * (da * da + db * db) <=
+                        distances_[g] * squared_s;
+            }
+        }
+        for (std::size_t k = 0; k < near; ++k) {
+            const std::uint32_t g = near_[k];
+            near_l_[k] = xs_[g];
+            near_a_[k] = ys_[g];
+            near_b_[k] = zs_[g];
+            near_chroma_[k] = chromas_[g];
+        }
+        ciede2000_bounds_below(lab, near_l_.data(), near_a_.data(), near_b_.data(), near_chroma_.data(),
+                               (near + 3) / 4 * 4, bounds_.data());
+        for (std::size_t k = 0; k < near; ++k) {
+            const std::uint32_t g = near_[k];
+            if (bounds_[k] > distances_[g])
+                continue;
+            const double d = ciede2000_squared(groups_[g].lab, lab);
+            if (d < distances_[g] || (d == distances_[g] && slot_ < groups_[g].nearest))
+                sum += groups_[g].weight * (std::sqrt(d) - groups_[g].error);
+        }
+    }
+
     PaletteColor blend(PaletteColor a, PaletteColor b) const {
         return {blend_[a.red][b.red], blend_[a.green][b.green], blend_[a.blue][b.blue]};
     }
@@ -224,6 +278,20 @@ private:
     // The error of a cell of the slot's row or column, x at the slot.
     double cell_error(PaletteColor ideal, PaletteColor x, const LabColour& x_lab) {
         const int other = nearest_other(ideal);
+        if (ciede2000_) {
+            // The metric's distance is the error squared, and x's is needed only where its
+            // bound does not put x farther than the other entry.
+            const LabColour& ideal_lab = memory_.lab(ideal);
+            if (other < 0)
+                return slot_chosen_ ? ciede2000(ideal_lab, x_lab) : 0.0;
+            const double dother = memory_.squared_error(ideal, palette_.colors[other], entry_lab_[other]);
+            if (slot_chosen_ && !(ciede2000_bound_below(ideal_lab, x_lab) > dother)) {
+                const double dx = ciede2000_squared(ideal_lab, x_lab);
+                if (dx < dother || (dx == dother && slot_ < other))
+                    return std::sqrt(dx);
+            }
+            return std::sqrt(dother);
+        }
         if (slot_chosen_) {
             const double dx = metric_distance(&rules_.nearest, ideal, x);
             if (other < 0)
@@ -263,8 +331,9 @@ private:
                 g.error = 0;
                 continue;
             }
-            g.distance = metric_distance(&rules_.nearest, g.ideal, palette_.colors[g.nearest]);
-            g.error = memory_.error(g.ideal, palette_.colors[g.nearest], entry_lab_[g.nearest]);
+            const double squared_error = memory_.squared_error(g.ideal, palette_.colors[g.nearest], entry_lab_[g.nearest]);
+            g.distance = ciede2000_ ? squared_error : metric_distance(&rules_.nearest, g.ideal, palette_.colors[g.nearest]);
+            g.error = std::sqrt(squared_error);
             fixed_total_ += g.weight * g.error;
         }
         // In boxes of a quarter of each component's range, each with the bounds of its
@@ -281,15 +350,24 @@ private:
             xs_.push_back(p.x);
             ys_.push_back(p.y);
             zs_.push_back(p.z);
+            if (ciede2000_)
+                chromas_.push_back(chroma_ab(g.lab));
             distances_.push_back(g.distance);
             if (k == 0 || box_of(g.ideal) != box_of(groups_[k - 1].ideal))
-                boxes_.push_back({k, k, p, p, g.distance});
+                boxes_.push_back({k, k, p, p, g.distance, 0});
             GroupBox& box = boxes_.back();
             box.end = k + 1;
             box.low = {std::min(box.low.x, p.x), std::min(box.low.y, p.y), std::min(box.low.z, p.z)};
             box.high = {std::max(box.high.x, p.x), std::max(box.high.y, p.y), std::max(box.high.z, p.z)};
             box.farthest = std::max(box.farthest, g.distance);
+            if (ciede2000_)
+                box.most_chroma = std::max(box.most_chroma, chromas_.back());
         }
+        // The groups near in lightness, gathered for their bounds four at a time.
+        if (ciede2000_)
+            for (auto* plane : {&near_l_, &near_a_, &near_b_, &near_chroma_, &bounds_})
+                plane->assign(groups_.size() + 3, 0.0);
+        near_.resize(groups_.size());
     }
 
     Palette palette_;
@@ -307,11 +385,16 @@ private:
     // The groups' ideal colours as the metric sees them, and their nearest entry's
     // distance, side by side.
     bool absolutes_ = metric_adds_absolutes(rules_.nearest.metric);
+    bool ciede2000_ = rules_.nearest.metric == metric_ciede2000;
     std::vector<double> xs_, ys_, zs_, distances_;
+    std::vector<double> chromas_;  // ciede2000: C*ab
+    std::vector<std::uint32_t> near_;
+    std::vector<double> near_l_, near_a_, near_b_, near_chroma_, bounds_;
     struct GroupBox {
         std::size_t first, end;
         MetricPoint low, high;
         double farthest;
+        double most_chroma;  // ciede2000: the largest C*ab
     };
     std::vector<GroupBox> boxes_;
     std::vector<std::uint32_t> taken_;

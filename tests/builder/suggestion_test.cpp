@@ -112,6 +112,52 @@ TEST(SuggestColours, NeverWorseThanTheColoursGiven) {
     }
 }
 
+TEST(SuggestColours, TheSameColoursEveryWayTheSearchWeighsPairs) {
+    // What the search suggested when it weighed every pair by the metric's formula in
+    // full: a bound that let it skip a pair that could change a decision changes them.
+    const std::vector<Color8> colours = {
+        {165, 77, 202}, {24, 37, 48},   {187, 29, 109}, {19, 44, 222},  {0, 0, 0},      {46, 217, 30},
+        {63, 114, 31},  {203, 25, 113}, {23, 68, 148},  {0, 0, 0},      {157, 92, 52},  {96, 190, 49},
+        {32, 30, 105},  {254, 218, 160}, {238, 232, 185}, {153, 127, 92}, {124, 41, 153}, {0, 0, 0},
+        {147, 37, 60},  {214, 84, 175}, {77, 250, 215}, {20, 39, 160},  {174, 179, 254}, {233, 35, 47}};
+    Palette eight_bit{};
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        eight_bit.colors[i] = {static_cast<std::uint8_t>(colours[i].red), static_cast<std::uint8_t>(colours[i].green),
+                               static_cast<std::uint8_t>(colours[i].blue)};
+    const struct {
+        Metric metric;
+        bool eight_bit;
+        PaletteColor suggested[3];
+    } cases[] = {
+        {metric_l1, false, {{35, 56, 22}, {11, 32, 31}, {23, 20, 31}}},
+        {metric_rgb, false, {{31, 49, 35}, {38, 21, 29}, {25, 34, 41}}},
+        {metric_lab, false, {{45, 32, 39}, {27, 32, 28}, {28, 15, 22}}},
+        {metric_oklab, false, {{28, 31, 37}, {29, 8, 24}, {23, 31, 20}}},
+        {metric_ciede2000, false, {{26, 18, 24}, {29, 34, 40}, {21, 32, 27}}},
+        {metric_l1, true, {{130, 36, 98}, {118, 201, 63}, {108, 135, 200}}},
+        {metric_rgb, true, {{155, 92, 122}, {111, 138, 163}, {108, 165, 112}}},
+        {metric_lab, true, {{157, 111, 132}, {92, 66, 95}, {102, 134, 122}}},
+        {metric_oklab, true, {{121, 130, 140}, {92, 16, 89}, {142, 52, 108}}},
+        {metric_ciede2000, true, {{125, 45, 102}, {113, 132, 152}, {207, 132, 144}}},
+    };
+    bool free[palette_entries] = {};
+    free[4] = free[9] = free[17] = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.metric << (c.eight_bit ? " in 8 bits" : " in DAC units"));
+        BlendRules rules = default_blend_rules;
+        rules.nearest.metric = c.metric;
+        rules.nearest.eight_bit = c.eight_bit;
+        Palette palette = c.eight_bit ? eight_bit : dac_palette(colours);
+        suggest_colours(&palette, static_cast<std::int16_t>(colours.size()), &rules, free);
+        int k = 0;
+        for (const int i : {4, 9, 17}) {
+            const PaletteColor got = palette.colors[i], wanted = c.suggested[k++];
+            EXPECT_TRUE(same_colour(got, wanted)) << i << ": " << int{got.red} << " " << int{got.green} << " "
+                                                  << int{got.blue};
+        }
+    }
+}
+
 class GlazemixSuggestions : public testing::Test {
 protected:
     ScratchDirectory scratch;
