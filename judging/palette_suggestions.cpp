@@ -47,13 +47,21 @@ struct IdealGroup {
 
 // What the whole search keeps of every colour met as an ideal colour: its CIELAB
 // coordinates, once found, and its error against the last entry colour it was measured
-// against; and its group while the cells of one slot are grouped. Of 6-bit colours in
-// tables of all of them; of 8-bit ones, too many for that, of those met.
+// against; the entry nearest to it in the last slot's search that looked for one; the
+// entry nearest to it among all that may be chosen, with its distance by the metric, as
+// the palette was after a number of its changes; and its group while the cells of one
+// slot are grouped. Of 6-bit colours in tables of all of them; of 8-bit ones, too many
+// for that, of those met.
 struct IdealMemory {
     LabColour lab;
     double squared_error;  // ciede2000_squared
+    double full_distance;
     PaletteColor error_against;
-    bool lab_known, error_known;
+    bool lab_known, error_known, full_known;
+    std::int16_t nearest, full_nearest;
+    std::uint32_t nearest_search;  // the slot's search that found it, from 1
+    std::uint32_t full_changes;    // how many of the palette's changes it knows
+    int group;                     // of 8-bit colours
 };
 
 struct SuggestionMemory {
@@ -68,11 +76,11 @@ struct SuggestionMemory {
     int& group(PaletteColor ideal) {
         if (!rules.eight_bit)
             return group_of_cell[static_cast<std::size_t>(cell_of(ideal))];
-        return group_of_colour.try_emplace(key_of(ideal), -1).first->second;
+        return memory_of(ideal).group;
     }
 
-    const LabColour& lab(PaletteColor ideal) {
-        IdealMemory& m = memory_of(ideal);
+    const LabColour& lab(PaletteColor ideal) { return lab(memory_of(ideal), ideal); }
+    const LabColour& lab(IdealMemory& m, PaletteColor ideal) {
         if (!m.lab_known) {
             m.lab = lab_at(rules, ideal);
             m.lab_known = true;
@@ -82,28 +90,89 @@ struct SuggestionMemory {
 
     // CIEDE2000 between `ideal` and `entry` (whose CIELAB is `entry_lab`), squared: the
     // distance by the ciede2000 metric too.
-    double squared_error(PaletteColor ideal, PaletteColor entry, const LabColour& entry_lab) {
-        IdealMemory& m = memory_of(ideal);
+    double squared_error(IdealMemory& m, PaletteColor ideal, PaletteColor entry, const LabColour& entry_lab) {
         if (!m.error_known || key_of(m.error_against) != key_of(entry)) {
-            m.squared_error = ciede2000_squared(lab(ideal), entry_lab);
+            m.squared_error = ciede2000_squared(lab(m, ideal), entry_lab);
             m.error_against = entry;
             m.error_known = true;
         }
         return m.squared_error;
     }
-    double error(PaletteColor ideal, PaletteColor entry, const LabColour& entry_lab) {
-        return std::sqrt(squared_error(ideal, entry, entry_lab));
+    double error(IdealMemory& m, PaletteColor ideal, PaletteColor entry, const LabColour& entry_lab) {
+        return std::sqrt(squared_error(m, ideal, entry, entry_lab));
+    }
+
+    // A number for a slot's search, that no other has had.
+    std::uint32_t new_search() { return ++searches; }
+
+    // An entry that may be chosen has a new colour.
+    void entry_changed(int entry, PaletteColor colour) {
+        if (!rules.excluded[entry])
+            changes.push_back({entry, metric_point(&rules, colour), lab_at(rules, colour)});
+    }
+
+    // The distance by the metric from `ideal` to a colour of these point and CIELAB
+    // coordinates, computed as the search computes it, when it may be no more than
+    // `limit`; above `limit` otherwise.
+    double distance(IdealMemory& m, PaletteColor ideal, const MetricPoint& point, const LabColour& colour_lab,
+                    double limit) {
+        if (rules.metric != metric_ciede2000)
+            return point_distance(metric_adds_absolutes(rules.metric), point, metric_point(&rules, ideal));
+        const LabColour& ideal_lab = lab(m, ideal);
+        const double bound = ciede2000_bound_below(ideal_lab, colour_lab);
+        return bound > limit ? bound : ciede2000_squared(ideal_lab, colour_lab);
+    }
+
+    // The entry nearest to `ideal` among all that may be chosen in the palette as it is
+    // now, into m.full_nearest, from what m knew and the changes since: false when it is
+    // not known (never found, or its entry has changed since).
+    bool full_nearest(IdealMemory& m, PaletteColor ideal) {
+        if (!m.full_known)
+            return false;
+        for (; m.full_changes < changes.size(); ++m.full_changes) {
+            const Change& change = changes[m.full_changes];
+            if (change.entry == m.full_nearest) {
+                m.full_known = false;
+                return false;
+            }
+            const double d = distance(m, ideal, change.point, change.lab, m.full_distance);
+            if (d < m.full_distance || (d == m.full_distance && change.entry < m.full_nearest)) {
+                m.full_nearest = static_cast<std::int16_t>(change.entry);
+                m.full_distance = d;
+            }
+        }
+        return true;
+    }
+
+    // m.full_nearest found in the palette as it is now.
+    void found_full_nearest(IdealMemory& m, int entry, double entry_distance) {
+        m.full_known = true;
+        m.full_nearest = static_cast<std::int16_t>(entry);
+        m.full_distance = entry_distance;
+        m.full_changes = static_cast<std::uint32_t>(changes.size());
+    }
+
+    IdealMemory& memory_of(PaletteColor ideal) {
+        if (!rules.eight_bit)
+            return ideals[static_cast<std::size_t>(cell_of(ideal))];
+        const auto [place, met_first] = ideals_met.try_emplace(key_of(ideal));
+        if (met_first)
+            place->second.group = -1;
+        return place->second;
     }
 
 private:
-    IdealMemory& memory_of(PaletteColor ideal) {
-        return rules.eight_bit ? ideals_met[key_of(ideal)] : ideals[static_cast<std::size_t>(cell_of(ideal))];
-    }
+    struct Change {
+        int entry;
+        MetricPoint point;
+        LabColour lab;
+    };
 
     NearestRules rules;
+    std::uint32_t searches = 0;
+    std::vector<Change> changes;
     std::vector<int> group_of_cell;
     std::vector<IdealMemory> ideals;
-    std::unordered_map<int, int> group_of_colour;
     std::unordered_map<int, IdealMemory> ideals_met;
 };
 
@@ -119,8 +188,10 @@ public:
         others_left_ = exclusion_leaves(others_);
         prepare_nearest_search(&others_search_, &palette_, count_, &others_);
         slot_chosen_ = !rules.nearest.excluded[slot];
-        for (int e = 0; e < count; ++e)
+        for (int e = 0; e < count; ++e) {
             entry_lab_[e] = lab_at(rules.nearest, palette.colors[e]);
+            entry_point_[e] = metric_point(&rules.nearest, palette.colors[e]);
+        }
         group_cells();
     }
 
@@ -271,20 +342,57 @@ private:
     }
 
     // The entry the search gives `ideal` among all but the slot: -1 when none is left.
-    int nearest_other(PaletteColor ideal) {
-        return others_left_ ? nearest_of(&others_search_, ideal) : -1;
+    // Searched once a slot; and not at all where the entry nearest among all is known
+    // and is not the slot.
+    int nearest_other(IdealMemory& m, PaletteColor ideal) {
+        if (!others_left_)
+            return -1;
+        if (m.nearest_search == search_number_)
+            return m.nearest;
+        const bool known = memory_.full_nearest(m, ideal);
+        int found;
+        if (known && m.full_nearest != slot_) {
+            found = m.full_nearest;
+        } else {
+            found = nearest_of(&others_search_, ideal);
+            if (!known) {
+                double d = memory_.distance(m, ideal, entry_point_[found], entry_lab_[found], 1e300);
+                int full = found;
+                if (slot_chosen_) {
+                    const double d_slot = memory_.distance(m, ideal, entry_point_[slot_], entry_lab_[slot_], d);
+                    if (d_slot < d || (d_slot == d && slot_ < found)) {
+                        full = slot_;
+                        d = d_slot;
+                    }
+                }
+                memory_.found_full_nearest(m, full, d);
+            }
+        }
+        m.nearest = static_cast<std::int16_t>(found);
+        m.nearest_search = search_number_;
+        return found;
+    }
+
+    // The distance by the metric from `ideal` to the entry nearest_other gave it.
+    double other_distance(IdealMemory& m, PaletteColor ideal, int other) {
+        if (m.full_known && m.full_nearest == other)
+            return m.full_distance;
+        if (ciede2000_)
+            return memory_.squared_error(m, ideal, palette_.colors[other], entry_lab_[other]);
+        return metric_distance(&rules_.nearest, ideal, palette_.colors[other]);
     }
 
     // The error of a cell of the slot's row or column, x at the slot.
     double cell_error(PaletteColor ideal, PaletteColor x, const LabColour& x_lab) {
-        const int other = nearest_other(ideal);
+        IdealMemory& m = memory_.memory_of(ideal);
+        const int other = nearest_other(m, ideal);
         if (ciede2000_) {
             // The metric's distance is the error squared, and x's is needed only where its
             // bound does not put x farther than the other entry.
-            const LabColour& ideal_lab = memory_.lab(ideal);
+            const LabColour& ideal_lab = memory_.lab(m, ideal);
             if (other < 0)
                 return slot_chosen_ ? ciede2000(ideal_lab, x_lab) : 0.0;
-            const double dother = memory_.squared_error(ideal, palette_.colors[other], entry_lab_[other]);
+            const double dother = other_distance(m, ideal, other);
             if (slot_chosen_ && !(ciede2000_bound_below(ideal_lab, x_lab) > dother)) {
                 const double dx = ciede2000_squared(ideal_lab, x_lab);
                 if (dx < dother || (dx == dother && slot_ < other))
@@ -295,12 +403,12 @@ private:
         if (slot_chosen_) {
             const double dx = metric_distance(&rules_.nearest, ideal, x);
             if (other < 0)
-                return ciede2000(memory_.lab(ideal), x_lab);
-            const double dother = metric_distance(&rules_.nearest, ideal, palette_.colors[other]);
+                return ciede2000(memory_.lab(m, ideal), x_lab);
+            const double dother = other_distance(m, ideal, other);
             if (dx < dother || (dx == dother && slot_ < other))
-                return ciede2000(memory_.lab(ideal), x_lab);
+                return ciede2000(memory_.lab(m, ideal), x_lab);
         }
-        return other < 0 ? 0.0 : memory_.error(ideal, palette_.colors[other], entry_lab_[other]);
+        return other < 0 ? 0.0 : memory_.error(m, ideal, palette_.colors[other], entry_lab_[other]);
     }
 
     // Every cell off the slot's row and column, grouped by ideal colour; a mix's diagonal
@@ -322,8 +430,9 @@ private:
         fixed_total_ = 0;
         for (IdealGroup& g : groups_) {
             memory_.group(g.ideal) = -1;
-            g.lab = memory_.lab(g.ideal);
-            g.nearest = nearest_other(g.ideal);
+            IdealMemory& m = memory_.memory_of(g.ideal);
+            g.lab = memory_.lab(m, g.ideal);
+            g.nearest = nearest_other(m, g.ideal);
             if (g.nearest < 0) {
                 // Nothing else to choose: the slot takes every cell whatever its colour.
                 g.nearest = count_;
@@ -331,9 +440,8 @@ private:
                 g.error = 0;
                 continue;
             }
-            const double squared_error = memory_.squared_error(g.ideal, palette_.colors[g.nearest], entry_lab_[g.nearest]);
-            g.distance = ciede2000_ ? squared_error : metric_distance(&rules_.nearest, g.ideal, palette_.colors[g.nearest]);
-            g.error = std::sqrt(squared_error);
+            g.distance = other_distance(m, g.ideal, g.nearest);
+            g.error = ciede2000_ ? std::sqrt(g.distance) : memory_.error(m, g.ideal, palette_.colors[g.nearest], entry_lab_[g.nearest]);
             fixed_total_ += g.weight * g.error;
         }
         // In boxes of a quarter of each component's range, each with the bounds of its
@@ -377,10 +485,12 @@ private:
     NearestRules others_;  // the rules with the slot excluded
     NearestSearch others_search_;
     SuggestionMemory& memory_;
+    std::uint32_t search_number_ = memory_.new_search();
     bool others_left_;
     bool slot_chosen_;     // the slot is not excluded itself
     std::uint8_t blend_[256][256];  // up to the largest component of the precision
     LabColour entry_lab_[palette_entries];
+    MetricPoint entry_point_[palette_entries];
     std::vector<IdealGroup> groups_;
     // The groups' ideal colours as the metric sees them, and their nearest entry's
     // distance, side by side.
@@ -471,7 +581,10 @@ void suggest_colours(Palette* palette, std::int16_t count, const BlendRules* rul
             // The first pass gives every free slot a new colour, even one that costs more
             // than it saves while the slots after it are as they were: their colours
             // serve its blends in turn. The later passes keep a colour that nothing beats.
-            working.colors[slot] = best_colour(search, working.colors[slot], pass > 0);
+            const PaletteColor best = best_colour(search, working.colors[slot], pass > 0);
+            if (key_of(best) != key_of(working.colors[slot]))
+                memory.entry_changed(slot, best);
+            working.colors[slot] = best;
         }
     // Colours that were good already may be better than any found from them.
     if (table_total() > given_total)
