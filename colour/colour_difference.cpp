@@ -180,6 +180,91 @@ double ciede2000_squared_bound(LabColour first, LabColour second, double first_c
     return known + h * h - pull * h;
 }
 
+Ciede2000Colour ciede2000_colour(LabColour lab) {
+    const double chroma = std::sqrt(lab.a * lab.a + lab.b * lab.b);
+    if (chroma == 0.0)
+        return {lab, 0.0, 0.0, 0.0};
+    return {lab, chroma, lab.a / chroma, lab.b / chroma};
+}
+
+double ciede2000_lightness_weight_ceiling(double l, double low, double high) {
+    // S_L grows with the mean lightness's distance from 50, so it is largest at an end.
+    return std::max(lightness_weight((l + low) / 2.0), lightness_weight((l + high) / 2.0)) * (1.0 + 1e-9);
+}
+
+// The quick bound. With R_T = -2 R_C sin(2 Δθ), |c h| <= (c^2 + h^2) / 2 gives
+//   ΔE00^2 >= l^2 + (1 - R_C sin(2 Δθ)) (c^2 + h^2),
+// and as S_H <= S_C (T < 3), c^2 + h^2 >= (ΔC'^2 + ΔH'^2) / S_C^2 = (G^2 Δa^2 + Δb^2) / S_C^2,
+// with G the factor that stretches a*. G and R_C depend on the mean C*ab, found here
+// in steps of 2.5: in a step G lies between its values at the step's ends, and R_C is at
+// most its value for the largest C' that G allows; C' <= C*ab + (G - 1) |a*| bounds S_C.
+// Δθ depends on the mean hue h', which lies within 11.54 degrees of the direction of the
+// two unit hue vectors' sum (G moves no hue by more, and hues less than 156 degrees apart
+// keep their shorter arc): an angle of that direction from 275 degrees of at least one
+// of quick_angles bounds sin(2 Δθ) by its strength, nearly opposite hues by sin 60
+// degrees. Every other step only adds or multiplies numbers of one sign, so its rounding
+// is some units of the last place, far within the margin of ciede2000_below.
+constexpr int quick_chroma_steps = 25;  // steps of 2.5 in the mean C*ab; the last is 60 and above
+constexpr double quick_chroma_step = 2.5;
+static double quick_g_least_squared[quick_chroma_steps], quick_g_excess[quick_chroma_steps];
+static double quick_chroma_weight[quick_chroma_steps];
+constexpr int quick_angle_count = 7;
+constexpr double quick_angles[quick_angle_count] = {90, 80, 72, 62, 52, 42, 32};  // degrees, farthest first
+static double quick_angle_cos_squared[quick_angle_count], quick_strength[quick_angle_count];
+// Below this, |sum of unit vectors|^2, the hues are more than 154.8 degrees apart.
+constexpr double quick_opposite = 0.19;
+static bool quick_tables_filled;
+
+static double stretch_of(double mean_chroma_ab) {
+    return 1.0 + 0.5 * (1.0 - chroma_weight(mean_chroma_ab));
+}
+
+static void fill_quick_tables() {
+    for (int step = 0; step < quick_chroma_steps; ++step) {
+        const bool last = step == quick_chroma_steps - 1;
+        const double low = step * quick_chroma_step, high = (step + 1) * quick_chroma_step;
+        const double greatest = stretch_of(low), least = last ? 1.0 : stretch_of(high);
+        quick_g_least_squared[step] = least * least * (1.0 - 1e-9);
+        quick_g_excess[step] = (greatest - 1.0) * (1.0 + 1e-9) + 1e-12;
+        quick_chroma_weight[step] = last ? 1.0 : std::min(1.0, chroma_weight(greatest * high) * (1.0 + 1e-9));
+    }
+    // The most the hue can move (at G = 1.5), and half a degree for rounding.
+    const double shift = (std::atan(std::sqrt(1.5)) - std::atan(1.0 / std::sqrt(1.5))) / degrees + 0.5;
+    for (int k = 0; k < quick_angle_count; ++k) {
+        const double cosine = std::cos(quick_angles[k] * degrees);
+        quick_angle_cos_squared[k] = cosine * cosine;
+        const double from_blue = (quick_angles[k] - shift) / 25.0;
+        quick_strength[k] = std::sin(60.0 * degrees * std::exp(-from_blue * from_blue)) * (1.0 + 1e-9);
+    }
+    quick_tables_filled = true;
+}
+
+static int quick_chroma_step_of(double chroma_sum) {
+    return std::min(static_cast<int>(chroma_sum * (0.5 / quick_chroma_step)), quick_chroma_steps - 1);
+}
+
+double ciede2000_quick_bound(const Ciede2000Colour& first, const Ciede2000Colour& second,
+                             double lightness_weight_ceiling) {
+    if (!quick_tables_filled)
+        fill_quick_tables();
+    const double dl = second.lab.l - first.lab.l, da = second.lab.a - first.lab.a, db = second.lab.b - first.lab.b;
+    const double chroma_sum = first.chroma + second.chroma;
+    const int step = quick_chroma_step_of(chroma_sum);
+    const double weight_c = 1.0 + 0.0225 * (chroma_sum + quick_g_excess[step] * (std::fabs(first.lab.a) + std::fabs(second.lab.a)));
+    const double sum_a = first.unit_a + second.unit_a, sum_b = first.unit_b + second.unit_b;
+    const double length_squared = sum_a * sum_a + sum_b * sum_b;
+    const double towards_blue = sum_a * cos_275 + sum_b * sin_275;
+    double strength = strongest_rotation;
+    if (length_squared >= quick_opposite)
+        for (int k = quick_angle_count - 1; k >= 0; --k)
+            if (towards_blue <= 0.0 || towards_blue * towards_blue <= quick_angle_cos_squared[k] * length_squared)
+                strength = quick_strength[k];
+    const double inverse_weight_l = 1.0 / lightness_weight_ceiling;
+    const double l_term = dl * inverse_weight_l;
+    const double ab = quick_g_least_squared[step] * (da * da) + db * db;
+    return l_term * l_term + (1.0 - strength * quick_chroma_weight[step]) * ab / (weight_c * weight_c);
+}
+
 #if defined(__x86_64__)
 // Four lanes of the functions above, by their operations.
 [[gnu::target("avx2")]] static inline __m256d chroma_weight_avx2(__m256d chroma) {
@@ -259,6 +344,44 @@ double ciede2000_squared_bound(LabColour first, LabColour second, double first_c
     const __m256d bound = (known + h * h) - pull * h;
     const __m256d grey = _mm256_cmp_pd(c1c2, zero, _CMP_EQ_OQ);
     _mm256_storeu_pd(bounds, _mm256_blendv_pd(bound, known, grey));
+}
+
+[[gnu::target("avx2")]] void ciede2000_quick_bounds_avx2(const Ciede2000Colour& first, double lightness_weight_ceiling,
+                                                         const double* l, const double* a, const double* b,
+                                                         const double* chroma, const double* unit_a,
+                                                         const double* unit_b, double* bounds) {
+    if (!quick_tables_filled)
+        fill_quick_tables();
+    const __m256d a2 = _mm256_loadu_pd(a);
+    const __m256d dl = _mm256_loadu_pd(l) - broadcast(first.lab.l), da = a2 - broadcast(first.lab.a);
+    const __m256d db = _mm256_loadu_pd(b) - broadcast(first.lab.b);
+    const __m256d chroma_sum = broadcast(first.chroma) + _mm256_loadu_pd(chroma);
+    __m128i step = _mm256_cvttpd_epi32(chroma_sum * broadcast(0.5 / quick_chroma_step));
+    step = _mm_min_epi32(step, _mm_set1_epi32(quick_chroma_steps - 1));
+    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), zero = _mm256_setzero_pd();
+    const __m256d g_least_squared = _mm256_mask_i32gather_pd(zero, quick_g_least_squared, step, all, 8);
+    const __m256d g_excess = _mm256_mask_i32gather_pd(zero, quick_g_excess, step, all, 8);
+    const __m256d weight = _mm256_mask_i32gather_pd(zero, quick_chroma_weight, step, all, 8);
+    const __m256d magnitude_a = _mm256_andnot_pd(broadcast(-0.0), a2) + broadcast(std::fabs(first.lab.a));
+    const __m256d weight_c = broadcast(1.0) + broadcast(0.0225) * (chroma_sum + g_excess * magnitude_a);
+    const __m256d sum_a = broadcast(first.unit_a) + _mm256_loadu_pd(unit_a);
+    const __m256d sum_b = broadcast(first.unit_b) + _mm256_loadu_pd(unit_b);
+    const __m256d length_squared = sum_a * sum_a + sum_b * sum_b;
+    const __m256d towards_blue = sum_a * broadcast(cos_275) + sum_b * broadcast(sin_275);
+    const __m256d away = _mm256_cmp_pd(towards_blue, zero, _CMP_LE_OQ);
+    const __m256d towards_squared = towards_blue * towards_blue;
+    __m256d strength = broadcast(strongest_rotation);
+    for (int k = quick_angle_count - 1; k >= 0; --k) {
+        const __m256d far = _mm256_or_pd(
+            away, _mm256_cmp_pd(towards_squared, broadcast(quick_angle_cos_squared[k]) * length_squared, _CMP_LE_OQ));
+        strength = _mm256_blendv_pd(strength, broadcast(quick_strength[k]), far);
+    }
+    const __m256d opposite = _mm256_cmp_pd(length_squared, broadcast(quick_opposite), _CMP_LT_OQ);
+    strength = _mm256_blendv_pd(strength, broadcast(strongest_rotation), opposite);
+    const __m256d l_term = dl * broadcast(1.0 / lightness_weight_ceiling);
+    const __m256d ab = g_least_squared * (da * da) + db * db;
+    const __m256d bound = l_term * l_term + (broadcast(1.0) - strength * weight) * ab / (weight_c * weight_c);
+    _mm256_storeu_pd(bounds, bound);
 }
 #endif
 

@@ -24,6 +24,29 @@ double ciede2000_squared_bound(LabColour first, LabColour second, double first_c
 void ciede2000_squared_bounds_avx2(LabColour first, double first_chroma, const double* l, const double* a,
                                    const double* b, const double* chroma, double* bounds);
 #endif
+// A colour as the quick bound below reads it: its C*ab and the unit vector of its hue in
+// a*b* (0, 0 for grey).
+struct Ciede2000Colour {
+    LabColour lab;
+    double chroma, unit_a, unit_b;
+};
+Ciede2000Colour ciede2000_colour(LabColour lab);
+// The largest S_L of lightness l with any lightness from low to high.
+double ciede2000_lightness_weight_ceiling(double l, double low, double high);
+// A lower bound of ciede2000_squared(first, second), for a second colour of a lightness
+// whose S_L with first's is at most lightness_weight_ceiling: looser than
+// ciede2000_squared_bound, but without a square root and with one division. It takes
+// ΔC'^2 + ΔH'^2 from Δa*, Δb* over S_C at its largest, and the rotation term at its
+// strongest for the direction of the two hues' unit vectors' sum.
+double ciede2000_quick_bound(const Ciede2000Colour& first, const Ciede2000Colour& second,
+                             double lightness_weight_ceiling);
+#if defined(__x86_64__)
+// Such bounds for `first` and each of four colours, given as planes of L*, a*, b*, C*ab
+// and the hue's unit vector, into bounds[0] to bounds[3]: on a machine with AVX2 only.
+void ciede2000_quick_bounds_avx2(const Ciede2000Colour& first, double lightness_weight_ceiling, const double* l,
+                                 const double* a, const double* b, const double* chroma, const double* unit_a,
+                                 const double* unit_b, double* bounds);
+#endif
 // ΔE00, the same for either order of the two colours: 0 for equal colours, about 1 for a
 // difference just seen, 100 from black to white.
 double ciede2000(LabColour first, LabColour second);

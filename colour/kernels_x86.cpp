@@ -249,15 +249,48 @@ int nearest_in_points(SearchPath kernel, const SearchPoints* points, ColourPoint
     return best.index;
 }
 
+// The place of the first least of count values, count a multiple of 8.
+[[gnu::target("avx2")]] static int least_avx2(const double* values, int count) {
+    __m256d least = _mm256_loadu_pd(values), other = _mm256_loadu_pd(values + 4);
+    for (int k = 8; k < count; k += 8) {
+        least = _mm256_min_pd(least, _mm256_loadu_pd(values + k));
+        other = _mm256_min_pd(other, _mm256_loadu_pd(values + k + 4));
+    }
+    least = _mm256_min_pd(least, other);
+    least = _mm256_min_pd(least, _mm256_permute4x64_pd(least, 0x4E));
+    least = _mm256_min_pd(least, _mm256_permute_pd(least, 0x5));
+    for (int k = 0;; k += 4) {
+        const int equal = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(values + k), least, _CMP_EQ_OQ));
+        if (equal != 0)
+            return k + __builtin_ctz(static_cast<unsigned>(equal));
+    }
+}
+
 [[gnu::target("avx2")]] static int nearest_coordinates_avx2(const SearchCoordinates* s, const double* colour) {
     if (!s->ciede2000)
         return nearest_squared_coordinates_avx2(s, colour);
-    // ciede2000: a block's bounds four at a time.
-    return scan_ciede2000(s, colour, [s](LabColour lab, double chroma, int first, double* bounds) __attribute__((target("avx2"))) {
-        for (int half = first; half < first + coordinate_block; half += 4)
-            ciede2000_squared_bounds_avx2(lab, chroma, s->first + half, s->second + half, s->third + half, s->chroma + half,
-                                          bounds + (half - first));
-    });
+    // ciede2000: bounds four at a time.
+    return scan_ciede2000(
+        s, colour,
+        [s](const Ciede2000Colour& query, double lightness_ceiling, int first, double* bounds)
+            __attribute__((target("avx2"))) {
+                for (int half = first; half < first + coordinate_block; half += 4)
+                    ciede2000_quick_bounds_avx2(query, lightness_ceiling, s->first + half, s->second + half,
+                                                s->third + half, s->chroma + half, s->unit_a + half, s->unit_b + half,
+                                                bounds + (half - first));
+            },
+        [s](const Ciede2000Colour& query, const int* places, int count, double* bounds) __attribute__((target("avx2"))) {
+            alignas(32) double planes[4][4];
+            for (int k = 0; k < 4; ++k) {
+                const int place = places[k < count ? k : 0];
+                planes[0][k] = s->first[place];
+                planes[1][k] = s->second[place];
+                planes[2][k] = s->third[place];
+                planes[3][k] = s->chroma[place];
+            }
+            ciede2000_squared_bounds_avx2(query.lab, query.chroma, planes[0], planes[1], planes[2], planes[3], bounds);
+        },
+        least_avx2);
 }
 
 int nearest_in_coordinates(SearchPath kernel, const SearchCoordinates* coordinates, const double* colour) {

@@ -296,7 +296,10 @@ static void prepare_coordinates(NearestSearch* search) {
         c.third[place] = point[2];
         c.index[place] = filled ? order[place] : never_winning_index;
         c.index_value[place] = c.index[place];
-        c.chroma[place] = std::sqrt(point[1] * point[1] + point[2] * point[2]);
+        const Ciede2000Colour ciede = ciede2000_colour({point[0], point[1], point[2]});
+        c.chroma[place] = ciede.chroma;
+        c.unit_a[place] = ciede.unit_a;
+        c.unit_b[place] = ciede.unit_b;
     }
     const double* planes[3] = {c.first, c.second, c.third};
     for (int block = 0; block < coordinate_blocks; ++block) {

@@ -39,6 +39,8 @@ struct SearchCoordinates {
     alignas(32) std::int32_t index[palette_entries];
     alignas(32) double index_value[palette_entries];  // the same, for vector minimums
     alignas(32) double chroma[palette_entries];       // ciede2000: each point's C*ab
+    alignas(32) double unit_a[palette_entries];       // and the unit vector of its hue (0, 0 for grey)
+    alignas(32) double unit_b[palette_entries];
     // Boxes past the last block lie far beyond any colour.
     alignas(32) double box_low[3][coordinate_blocks];
     alignas(32) double box_high[3][coordinate_blocks];

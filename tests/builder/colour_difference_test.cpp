@@ -91,19 +91,28 @@ TEST(Ciede2000, BoundsNeverExceedTheFormula) {
         colours.push_back(p.first);
         colours.push_back(p.second);
     }
+    // Vivid colours a hair apart, where ΔH'^2 from Δa'^2 + Δb'^2 - ΔC'^2 cancels.
+    colours.push_back({40.0, 70.0, -90.0});
+    colours.push_back({40.0, 70.0 + 1e-9, -90.0 - 1e-9});
     const std::size_t lattice = colours.size();
     for (std::size_t k = 0; k < lattice; k += 3)
         colours.push_back({colours[k].l, std::nextafter(colours[k].a, 1e9), colours[k].b * (1 + 1e-13)});
     // The four-lane bound too, where the machine has AVX2: the planes it reads.
     while (colours.size() % 4 != 0)
         colours.push_back(colours.back());
-    std::vector<double> planes[4];
+    std::vector<double> planes[6];
     for (const LabColour& c : colours) {
+        const Ciede2000Colour quick = ciede2000_colour(c);
         planes[0].push_back(c.l);
         planes[1].push_back(c.a);
         planes[2].push_back(c.b);
         planes[3].push_back(chroma_of(c));
+        planes[4].push_back(quick.unit_a);
+        planes[5].push_back(quick.unit_b);
     }
+    // Room for four lanes from any colour.
+    for (std::vector<double>& plane : planes)
+        plane.insert(plane.end(), 3, plane.back());
 #if defined(__x86_64__)
     __builtin_cpu_init();
     const bool avx2 = __builtin_cpu_supports("avx2");
@@ -113,14 +122,22 @@ TEST(Ciede2000, BoundsNeverExceedTheFormula) {
         for (std::size_t k = 0; k < colours.size(); ++k) {
             const LabColour& second = colours[k];
             const double value = ciede2000_squared(first, second);
-            double bounds[2] = {ciede2000_squared_bound(first, second, chroma_of(first), chroma_of(second)), 0.0};
+            // The quick bound with the S_L of the pair's own lightnesses as the ceiling.
+            const double ceiling = ciede2000_lightness_weight_ceiling(first.l, second.l, second.l);
+            double bounds[4] = {ciede2000_squared_bound(first, second, chroma_of(first), chroma_of(second)),
+                                ciede2000_quick_bound(ciede2000_colour(first), ciede2000_colour(second), ceiling), 0.0, 0.0};
 #if defined(__x86_64__)
             if (avx2) {
                 double lanes[4];
                 const std::size_t from = k / 4 * 4;
                 ciede2000_squared_bounds_avx2(first, chroma_of(first), &planes[0][from], &planes[1][from], &planes[2][from],
                                               &planes[3][from], lanes);
-                bounds[1] = lanes[k - from];
+                bounds[2] = lanes[k - from];
+                // Each lane's own ceiling for its lightness: the lanes of one call share one.
+                double quick_lanes[4];
+                ciede2000_quick_bounds_avx2(ciede2000_colour(first), ceiling, &planes[0][k], &planes[1][k], &planes[2][k],
+                                            &planes[3][k], &planes[4][k], &planes[5][k], quick_lanes);
+                bounds[3] = quick_lanes[0];
             }
 #endif
             for (const double bound : bounds)
