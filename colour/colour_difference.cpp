@@ -30,6 +30,11 @@ static double chroma_weight(double chroma) {
     return std::sqrt(power / (power + twenty_five_to_the_seventh));
 }
 
+// 1 + G: how much the formula stretches a* at this mean C*ab.
+static double stretch_of(double mean_chroma_ab) {
+    return 1.0 + 0.5 * (1.0 - chroma_weight(mean_chroma_ab));
+}
+
 // The hue angle of (a, b) in 0 to 2 pi; 0 for grey.
 static double hue_angle(double a, double b) {
     if (a == 0.0 && b == 0.0)
@@ -54,9 +59,7 @@ static double lightness_weight(double mean_l) {
 }
 
 double ciede2000_squared(LabColour first, LabColour second) {
-    const double mean_chroma_ab = (std::sqrt(first.a * first.a + first.b * first.b) +
-                                   std::sqrt(second.a * second.a + second.b * second.b)) / 2.0;
-    const double stretch = 1.0 + 0.5 * (1.0 - chroma_weight(mean_chroma_ab));
+    const double stretch = stretch_of((chroma_ab(first) + chroma_ab(second)) / 2.0);
     const double a1 = stretch * first.a, a2 = stretch * second.a;
     const double c1 = std::sqrt(a1 * a1 + first.b * first.b), c2 = std::sqrt(a2 * a2 + second.b * second.b);
     const double h1 = hue_angle(a1, first.b), h2 = hue_angle(a2, second.b);
@@ -136,8 +139,7 @@ static double rotation_ceiling_at(double cosine) {
 
 double ciede2000_squared_bound(LabColour first, LabColour second, double first_chroma, double second_chroma) {
     // G, C', the lightness and chroma terms as ciede2000_squared computes them.
-    const double mean_chroma_ab = (first_chroma + second_chroma) / 2.0;
-    const double stretch = 1.0 + 0.5 * (1.0 - chroma_weight(mean_chroma_ab));
+    const double stretch = stretch_of((first_chroma + second_chroma) / 2.0);
     const double a1 = stretch * first.a, a2 = stretch * second.a;
     const double c1 = std::sqrt(a1 * a1 + first.b * first.b), c2 = std::sqrt(a2 * a2 + second.b * second.b);
     const double l_term = (second.l - first.l) / lightness_weight((first.l + second.l) / 2.0);
@@ -181,7 +183,7 @@ double ciede2000_squared_bound(LabColour first, LabColour second, double first_c
 }
 
 Ciede2000Colour ciede2000_colour(LabColour lab) {
-    const double chroma = std::sqrt(lab.a * lab.a + lab.b * lab.b);
+    const double chroma = chroma_ab(lab);
     if (chroma == 0.0)
         return {lab, 0.0, 0.0, 0.0};
     return {lab, chroma, lab.a / chroma, lab.b / chroma};
@@ -214,10 +216,6 @@ static double quick_angle_cos_squared[quick_angle_count], quick_strength[quick_a
 // Below this, |sum of unit vectors|^2, the hues are more than 154.8 degrees apart.
 constexpr double quick_opposite = 0.19;
 static bool quick_tables_filled;
-
-static double stretch_of(double mean_chroma_ab) {
-    return 1.0 + 0.5 * (1.0 - chroma_weight(mean_chroma_ab));
-}
 
 static void fill_quick_tables() {
     for (int step = 0; step < quick_chroma_steps; ++step) {

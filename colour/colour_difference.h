@@ -2,7 +2,19 @@
 // the parametric weights kL = kC = kH = 1, on CIELAB colours (colour_space.h).
 #pragma once
 
+#include <cmath>
+
 #include "colour/colour_space.h"
+
+// C*ab, the chroma of a CIELAB colour.
+inline double chroma_ab(LabColour colour) {
+    return std::sqrt(colour.a * colour.a + colour.b * colour.b);
+}
+// A bound made a hair smaller, so that its rounding, or the formula's, can never make it
+// pass a distance it bounds.
+inline double ciede2000_below(double bound) {
+    return bound * (1.0 - 1e-9) - 1e-12;
+}
 
 // ΔE00 squared: the sum under the formula's square root. Comparing these orders colours
 // as ciede2000 does, without the root.

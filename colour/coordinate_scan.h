@@ -35,12 +35,6 @@ struct CoordinateBest {
     return {{s->first[place], s->second[place], s->third[place]}, s->chroma[place], s->unit_a[place], s->unit_b[place]};
 }
 
-// Bounds are made a hair smaller for ciede2000, so that their rounding, or the formula's,
-// can never make them pass a distance they bound.
-[[gnu::always_inline]] inline double ciede2000_below(double bound) {
-    return bound * (1.0 - 1e-9) - 1e-12;
-}
-
 // No squared distance in the block can be below this, by its box: its gaps are rounded
 // as the differences they bound are, and rounding keeps order, so no margin is needed.
 [[gnu::always_inline]] inline double block_least(const SearchCoordinates* s, int block, const double* colour) {

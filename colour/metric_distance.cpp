@@ -1,7 +1,6 @@
 #include "colour/metric_distance.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "colour/colour_difference.h"
 #include "colour/colour_space.h"
@@ -11,14 +10,14 @@ static PaletteColor clamped(PaletteColor c) {
     return {std::min<std::uint8_t>(c.red, 63), std::min<std::uint8_t>(c.green, 63), std::min<std::uint8_t>(c.blue, 63)};
 }
 
-static LabColour lab_of(const NearestRules* rules, PaletteColor colour) {
+LabColour lab_at_precision(const NearestRules* rules, PaletteColor colour) {
     return rules->eight_bit ? lab_of_eight_bit(colour) : lab_colour(clamped(colour));
 }
 
 MetricPoint metric_point(const NearestRules* rules, PaletteColor colour) {
     const Metric metric = rules->metric;
     if (metric == metric_lab || metric == metric_ciede2000) {
-        const LabColour lab = lab_of(rules, colour);
+        const LabColour lab = lab_at_precision(rules, colour);
         return {lab.l, lab.a, lab.b};
     }
     if (metric == metric_oklab) {
@@ -31,20 +30,12 @@ MetricPoint metric_point(const NearestRules* rules, PaletteColor colour) {
 
 double metric_distance(const NearestRules* rules, PaletteColor colour, PaletteColor entry) {
     if (rules->metric == metric_ciede2000)
-        return ciede2000_squared(lab_of(rules, colour), lab_of(rules, entry));
+        return ciede2000_squared(lab_at_precision(rules, colour), lab_at_precision(rules, entry));
     return point_distance(metric_adds_absolutes(rules->metric), metric_point(rules, entry), metric_point(rules, colour));
 }
 
-double chroma_ab(LabColour colour) {
-    return std::sqrt(colour.a * colour.a + colour.b * colour.b);
-}
-
-static double below(double bound) {
-    return bound * (1.0 - 1e-9) - 1e-12;
-}
-
 double ciede2000_bound_below(LabColour first, LabColour second) {
-    return below(ciede2000_squared_bound(first, second, chroma_ab(first), chroma_ab(second)));
+    return ciede2000_below(ciede2000_squared_bound(first, second, chroma_ab(first), chroma_ab(second)));
 }
 
 void ciede2000_bounds_below(LabColour colour, const double* l, const double* a, const double* b, const double* chroma,
@@ -55,11 +46,11 @@ void ciede2000_bounds_below(LabColour colour, const double* l, const double* a, 
         for (std::size_t k = 0; k < count; k += 4) {
             ciede2000_squared_bounds_avx2(colour, colour_chroma, l + k, a + k, b + k, chroma + k, bounds + k);
             for (std::size_t lane = k; lane < k + 4; ++lane)
-                bounds[lane] = below(bounds[lane]);
+                bounds[lane] = ciede2000_below(bounds[lane]);
         }
         return;
     }
 #endif
     for (std::size_t k = 0; k < count; ++k)
-        bounds[k] = below(ciede2000_squared_bound(colour, {l[k], a[k], b[k]}, colour_chroma, chroma[k]));
+        bounds[k] = ciede2000_below(ciede2000_squared_bound(colour, {l[k], a[k], b[k]}, colour_chroma, chroma[k]));
 }

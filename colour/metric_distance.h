@@ -21,6 +21,8 @@ inline bool metric_has_points(Metric metric) {
     return metric != metric_ciede2000;
 }
 MetricPoint metric_point(const NearestRules* rules, PaletteColor colour);
+// CIELAB of a colour at the rules' precision, as lab and ciede2000 see it.
+LabColour lab_at_precision(const NearestRules* rules, PaletteColor colour);
 // Whether the metric adds absolute differences (l1) rather than squares.
 inline bool metric_adds_absolutes(Metric metric) {
     return metric == metric_l1;
@@ -36,11 +38,9 @@ inline double point_distance(bool absolutes, const MetricPoint& a, const MetricP
 // distance of their coordinates; ciede2000, ciede2000_squared(colour, entry).
 double metric_distance(const NearestRules* rules, PaletteColor colour, PaletteColor entry);
 
-// For weighing many pairs by ciede2000 where most cannot win: C*ab, and lower bounds of
-// ciede2000_squared (colour_difference.h) made a hair smaller, so that no rounding of
-// the bound or of the formula lets one pass a value it bounds. A pair whose bound is
-// above a distance is farther by ciede2000_squared too, never as near.
-double chroma_ab(LabColour colour);
+// For weighing many pairs by ciede2000 where most cannot win: lower bounds of
+// ciede2000_squared (colour_difference.h) made a hair smaller by ciede2000_below. A pair
+// whose bound is above a distance is farther by ciede2000_squared too, never as near.
 double ciede2000_bound_below(LabColour first, LabColour second);
 // The bounds between `colour` and each of `count` points (count a multiple of 4), given
 // as planes of L*, a*, b* and C*ab: four at a time where the machine has AVX2.

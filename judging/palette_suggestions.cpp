@@ -31,11 +31,6 @@ int key_of(PaletteColor c) {
     return (c.red << 16) | (c.green << 8) | c.blue;
 }
 
-// CIELAB of a colour at the rules' precision.
-LabColour lab_at(const NearestRules& rules, PaletteColor c) {
-    return rules.eight_bit ? lab_of_eight_bit(c) : lab_colour(c);
-}
-
 struct IdealGroup {
     PaletteColor ideal;
     LabColour lab;
@@ -82,7 +77,7 @@ struct SuggestionMemory {
     const LabColour& lab(PaletteColor ideal) { return lab(memory_of(ideal), ideal); }
     const LabColour& lab(IdealMemory& m, PaletteColor ideal) {
         if (!m.lab_known) {
-            m.lab = lab_at(rules, ideal);
+            m.lab = lab_at_precision(&rules, ideal);
             m.lab_known = true;
         }
         return m.lab;
@@ -108,7 +103,7 @@ struct SuggestionMemory {
     // An entry that may be chosen has a new colour.
     void entry_changed(int entry, PaletteColor colour) {
         if (!rules.excluded[entry])
-            changes.push_back({entry, metric_point(&rules, colour), lab_at(rules, colour)});
+            changes.push_back({entry, metric_point(&rules, colour), lab_at_precision(&rules, colour)});
     }
 
     // The distance by the metric from `ideal` to a colour of these point and CIELAB
@@ -189,7 +184,7 @@ public:
         prepare_nearest_search(&others_search_, &palette_, count_, &others_);
         slot_chosen_ = !rules.nearest.excluded[slot];
         for (int e = 0; e < count; ++e) {
-            entry_lab_[e] = lab_at(rules.nearest, palette.colors[e]);
+            entry_lab_[e] = lab_at_precision(&rules.nearest, palette.colors[e]);
             entry_point_[e] = metric_point(&rules.nearest, palette.colors[e]);
         }
         group_cells();
@@ -201,7 +196,7 @@ public:
     // The summed error of every cell of the table with x at the slot.
     double total(PaletteColor x) {
         palette_.colors[slot_] = x;
-        const LabColour lab = lab_at(rules_.nearest, x);
+        const LabColour lab = lab_at_precision(&rules_.nearest, x);
         double sum = fixed_total_;
         if (slot_chosen_) {
             // The groups x takes over, found first in a loop the compiler vectorises, in
