@@ -137,7 +137,18 @@ static double rotation_ceiling_at(double cosine) {
     return rotation_ceiling[std::clamp(step, 0, rotation_steps - 1)];
 }
 
-double ciede2000_squared_bound(LabColour first, LabColour second, double first_chroma, double second_chroma) {
+// Whether the rotation term R_T (ΔC' / S_C) (ΔH' / S_H) adds (+1), takes away (-1) or
+// may do either (0). R_T is never positive; ΔH' has the sign of Δh', and so of the cross
+// product a1' b2 - b1 a2' of the two hues while they are less than half a turn apart:
+// where the product is within its rounding of 0 (hues nearly equal or opposite) the
+// formula's angles might tell otherwise, and the sign is left unknown.
+static int rotation_sign(double delta_c, double cross, double cross_scale) {
+    if (delta_c == 0.0 || !(std::fabs(cross) > 1e-9 * cross_scale))
+        return 0;
+    return (delta_c > 0.0) == (cross > 0.0) ? -1 : 1;
+}
+
+Ciede2000Bounds ciede2000_squared_bounds(LabColour first, LabColour second, double first_chroma, double second_chroma) {
     // G, C', the lightness and chroma terms as ciede2000_squared computes them.
     const double stretch = stretch_of((first_chroma + second_chroma) / 2.0);
     const double a1 = stretch * first.a, a2 = stretch * second.a;
@@ -148,14 +159,14 @@ double ciede2000_squared_bound(LabColour first, LabColour second, double first_c
     const double known = l_term * l_term + c_term * c_term;
     // A grey colour has no hue term.
     if (c1 * c2 == 0.0)
-        return known;
+        return {known, known};
     // ΔH'^2 = 4 C1' C2' sin^2(Δh' / 2) = (Δa')^2 + (Δb')^2 - (ΔC')^2, without the angles;
     // the difference loses at most `slack` to rounding.
     const double da = a2 - a1, db = second.b - first.b, dc = c2 - c1;
     const double hue_squared = (da * da + db * db) - dc * dc;
     const double slack = 1e-12 * (da * da + db * db + dc * dc);
     const double big_h_low = std::sqrt(std::max(0.0, hue_squared - slack));
-    const double big_h_high = std::sqrt(hue_squared + slack) * (1.0 + 1e-12);
+    const double big_h_high = std::sqrt(std::max(0.0, hue_squared + slack)) * (1.0 + 1e-12);
     // The mean hue is the direction of the sum of the two hues' unit vectors (C1' C2'
     // times it here): T from its cosine and sine as ciede2000_squared takes T from the
     // angle's, and the rotation's ceiling by its angle from 275 degrees. Nearly opposite
@@ -175,11 +186,18 @@ double ciede2000_squared_bound(LabColour first, LabColour second, double first_c
     }
     const double h_low = big_h_low / (1.0 + 0.015 * mean_c * t_high);
     const double h_high = big_h_high / (1.0 + 0.015 * mean_c * t_low);
-    // l^2 + c^2 + h^2 + R_T c h with |R_T| <= 2 R_C' ceiling and |h| in [h_low, h_high]:
-    // h^2 - pull |h| is least at |h| = pull / 2, or the nearest end.
+    // l^2 + c^2 + h^2 + R_T c h with |R_T| <= 2 R_C' ceiling and |h| in [h_low, h_high].
     const double pull = 2.0 * chroma_weight(mean_c) * ceiling * std::fabs(c_term);
+    const int sign = rotation_sign(dc, a1 * second.b - first.b * a2, std::fabs(a1 * second.b) + std::fabs(first.b * a2));
+    // Taking away, h^2 - pull |h| is least at |h| = pull / 2, or the nearest end.
     const double h = std::clamp(pull / 2.0, h_low, h_high);
-    return known + h * h - pull * h;
+    const double least = sign > 0 ? known + h_low * h_low : known + h * h - pull * h;
+    const double most = sign < 0 ? known + h_high * h_high : known + h_high * h_high + pull * h_high;
+    return {least, most};
+}
+
+double ciede2000_squared_bound(LabColour first, LabColour second, double first_chroma, double second_chroma) {
+    return ciede2000_squared_bounds(first, second, first_chroma, second_chroma).least;
 }
 
 Ciede2000Colour ciede2000_colour(LabColour lab) {
@@ -287,7 +305,7 @@ double ciede2000_quick_bound(const Ciede2000Colour& first, const Ciede2000Colour
 
 [[gnu::target("avx2")]] void ciede2000_squared_bounds_avx2(LabColour first, double first_chroma, const double* l,
                                                            const double* a, const double* b, const double* chroma,
-                                                           double* bounds) {
+                                                           double* least, double* most) {
     if (!rotation_ceiling_filled)
         fill_rotation_ceiling();
     const __m256d one = broadcast(1.0), zero = _mm256_setzero_pd();
@@ -318,6 +336,7 @@ double ciede2000_quick_bound(const Ciede2000Colour& first, const Ciede2000Colour
     const __m256d hue_squared = (da * da + db * db) - dc * dc;
     const __m256d slack = broadcast(1e-12) * (da * da + db * db + dc * dc);
     const __m256d big_h_low = _mm256_sqrt_pd(_mm256_max_pd(zero, hue_squared - slack));
+    const __m256d big_h_high = _mm256_sqrt_pd(_mm256_max_pd(zero, hue_squared + slack)) * broadcast(1.0 + 1e-12);
     const __m256d mean_a = a1 * c2 + a2 * c1, mean_b = b1 * c2 + b2 * c1;
     const __m256d length_squared = mean_a * mean_a + mean_b * mean_b;
     const __m256d c1c2 = c1 * c2;
@@ -327,6 +346,7 @@ double ciede2000_quick_bound(const Ciede2000Colour& first, const Ciede2000Colour
     const __m256d cos_h = mean_a * inverse_length, sin_h = mean_b * inverse_length;
     const __m256d t = hue_factor_avx2(cos_h, sin_h);
     const __m256d t_high = _mm256_blendv_pd(broadcast(greatest_hue_factor), t + broadcast(1e-9), direction_known);
+    const __m256d t_low = _mm256_blendv_pd(broadcast(least_hue_factor), t - broadcast(1e-9), direction_known);
     const __m256d cosine = cos_h * broadcast(cos_275) + sin_h * broadcast(sin_275);
     __m128i step = _mm256_cvttpd_epi32((cosine + broadcast(1.0 + rotation_cosine_margin)) * broadcast(rotation_steps / 2.0));
     step = _mm_min_epi32(_mm_max_epi32(step, _mm_setzero_si128()), _mm_set1_epi32(rotation_steps - 1));
@@ -335,13 +355,28 @@ double ciede2000_quick_bound(const Ciede2000Colour& first, const Ciede2000Colour
         _mm256_mask_i32gather_pd(zero, rotation_ceiling, step, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8),
         direction_known);
     const __m256d h_low = big_h_low / (one + broadcast(0.015) * mean_c * t_high);
-    const __m256d magnitude_c = _mm256_andnot_pd(broadcast(-0.0), c_term);
-    const __m256d pull = broadcast(2.0) * rotation_weight * ceiling * magnitude_c;
-    // |h| at least h_low: h^2 - pull |h| is least at pull / 2, or at h_low beyond it.
+    const __m256d h_high = big_h_high / (one + broadcast(0.015) * mean_c * t_low);
+    const __m256d magnitude = broadcast(-0.0);
+    const __m256d pull = broadcast(2.0) * rotation_weight * ceiling * _mm256_andnot_pd(magnitude, c_term);
+    // The rotation term's sign, as rotation_sign tells it: ΔC' and the cross product of
+    // the hues of one sign, it takes away; of opposite signs, it adds.
+    const __m256d cross_first = a1 * b2, cross_second = b1 * a2;
+    const __m256d cross = cross_first - cross_second;
+    const __m256d cross_scale = _mm256_andnot_pd(magnitude, cross_first) + _mm256_andnot_pd(magnitude, cross_second);
+    const __m256d sure = _mm256_and_pd(_mm256_cmp_pd(_mm256_andnot_pd(magnitude, cross), broadcast(1e-9) * cross_scale, _CMP_GT_OQ),
+                                       _mm256_cmp_pd(dc, zero, _CMP_NEQ_OQ));
+    // Lanes are chosen by their sign bits: that of ΔC' x the product tells whether they differ.
+    const __m256d signs_differ = _mm256_xor_pd(dc, cross);
+    const __m256d adds = _mm256_and_pd(sure, signs_differ), takes_away = _mm256_andnot_pd(signs_differ, sure);
+    // Taking away, h^2 - pull |h| is least at pull / 2, or at h_low beyond it (a hair
+    // looser than the scalar bound, which also stops at h_high).
     const __m256d h = _mm256_max_pd(pull / broadcast(2.0), h_low);
-    const __m256d bound = (known + h * h) - pull * h;
+    const __m256d lower = _mm256_blendv_pd((known + h * h) - pull * h, known + h_low * h_low, adds);
+    const __m256d most_hue = known + h_high * h_high;
+    const __m256d upper = _mm256_blendv_pd(most_hue + pull * h_high, most_hue, takes_away);
     const __m256d grey = _mm256_cmp_pd(c1c2, zero, _CMP_EQ_OQ);
-    _mm256_storeu_pd(bounds, _mm256_blendv_pd(bound, known, grey));
+    _mm256_storeu_pd(least, _mm256_blendv_pd(lower, known, grey));
+    _mm256_storeu_pd(most, _mm256_blendv_pd(upper, known, grey));
 }
 
 [[gnu::target("avx2")]] void ciede2000_quick_bounds_avx2(const Ciede2000Colour& first, double lightness_weight_ceiling,

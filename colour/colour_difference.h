@@ -15,6 +15,10 @@ inline double chroma_ab(LabColour colour) {
 inline double ciede2000_below(double bound) {
     return bound * (1.0 - 1e-9) - 1e-12;
 }
+// The same for a bound from above: a hair larger.
+inline double ciede2000_above(double bound) {
+    return bound * (1.0 + 1e-9) + 1e-12;
+}
 
 // ΔE00 squared: the sum under the formula's square root. Comparing these orders colours
 // as ciede2000 does, without the root.
@@ -24,17 +28,23 @@ double ciede2000_squared(LabColour first, LabColour second);
 // 100 it grows as the lightnesses move apart, so a lightness nearer to `l` bounds every
 // one farther away on the same side.
 double ciede2000_lightness_bound(double l, double other_l);
-// A lower bound of ciede2000_squared(first, second), given their C*ab, computed without
-// the formula's arc tangents, sines, cosines and exponential: the lightness and chroma
-// terms exactly, the hue term from ΔH'^2 = (Δa')^2 + (Δb')^2 - (ΔC')^2 over S_H at its
-// largest, and the rotation term at its strongest for the pair's mean hue.
+// Bounds of ciede2000_squared(first, second), given their C*ab, computed without the
+// formula's arc tangents, sines, cosines and exponential: the lightness and chroma terms
+// exactly, the hue term from ΔH'^2 = (Δa')^2 + (Δb')^2 - (ΔC')^2 over S_H, and the
+// rotation term at its strongest for the pair's mean hue, adding or taking away as its
+// sign (known from the signs of ΔC' and Δh') says.
+struct Ciede2000Bounds {
+    double least, most;
+};
+Ciede2000Bounds ciede2000_squared_bounds(LabColour first, LabColour second, double first_chroma, double second_chroma);
+// The least of them.
 double ciede2000_squared_bound(LabColour first, LabColour second, double first_chroma, double second_chroma);
 #if defined(__x86_64__)
 // Such bounds for `first` and each of four colours, given as planes of L*, a*, b* and
-// C*ab, into bounds[0] to bounds[3], four at once (a hair looser: the hue term's least
-// only): on a machine with AVX2 only.
+// C*ab, into least[0] to least[3] and most[0] to most[3], four at once (a hair looser:
+// the hue term's least and most only): on a machine with AVX2 only.
 void ciede2000_squared_bounds_avx2(LabColour first, double first_chroma, const double* l, const double* a,
-                                   const double* b, const double* chroma, double* bounds);
+                                   const double* b, const double* chroma, double* least, double* most);
 #endif
 // A colour as the quick bound below reads it: its C*ab and the unit vector of its hue in
 // a*b* (0, 0 for grey).

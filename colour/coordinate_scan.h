@@ -69,19 +69,21 @@ struct CoordinateBest {
     }
 }
 
-// ciede2000, best first. The blocks are runs of L*: from the colour's own outwards on
-// either side, where the lightness term of the next block's gap bounds every block
-// beyond it too. Of the two sides and the points whose bounds are known, the one of the
-// least bound goes next: a block opened gives its points' quick bounds (cheap, and
-// enough to rule out most of them), the point of the least quick bound gets its full one,
-// together with the three next such points (four are computed at the price of one), and a
-// point of a full bound its distance. It ends when nothing left can be as near as the
-// best, having computed CIEDE2000 for little more than the points whose bounds lie below
-// the result.
+// ciede2000. The blocks are runs of L*, opened from the colour's own outwards, where the
+// lightness term of the next block's gap bounds every block beyond it too. Each point
+// of an opened block gets a quick bound (cheap, and enough to rule out most of them);
+// those it leaves in wait for bounds from below and from above, which the four of the
+// least quick bounds get together (four are computed at the price of one). Of the next
+// block and the waiting point of the least quick bound, the one of the lesser bound goes
+// first. The least bound from above, `ceiling`, rules out every block and point whose
+// bound from below is higher: what is left is decided by CIEDE2000 itself, in the order
+// of the bounds from below, and most often that is one point, the nearest, which then
+// needs no CIEDE2000 at all.
 // quick_bounds(colour, S_L ceiling, first, bounds) gives ciede2000_quick_bound of the
 // colour and each point of the block from place `first`; full_bounds(colour, places, n,
-// bounds) ciede2000_squared_bound of the colour and n (1 to 4) points; least(values, n)
-// the place of the least of n values, n a multiple of coordinate_block.
+// least, most) ciede2000_squared_bounds of the colour and n (1 to 4) points; least(values,
+// n) the place of the least of n values, where those up to the next multiple of 4 are
+// past them all.
 template <typename QuickBounds, typename FullBounds, typename Least>
 [[gnu::always_inline]] inline int scan_ciede2000(const SearchCoordinates* s, const double* colour, QuickBounds quick_bounds,
                                                  FullBounds full_bounds, Least least) {
@@ -100,72 +102,94 @@ template <typename QuickBounds, typename FullBounds, typename Least>
         return ciede2000_below(ciede2000_lightness_bound(l, std::clamp(l, lowest[block], highest[block])));
     };
     double below_bound = side_bound(below), above_bound = side_bound(above);
-    // The open blocks' places, from open_first to open_end: each point's quick bound until
-    // its full one is known, then that, until its distance is; no more than 1e301, the
-    // points that bounds rule out, or whose turn is over.
-    constexpr double none = 1e301;
-    double quick[palette_entries], full[palette_entries];
-    int open_first = (below + 1) * coordinate_block, open_end = open_first;
-    // The places of the least of each, found again when they go.
-    int least_quick = -1, least_full = -1;
-    const auto least_of = [&](const double* values) {
-        return open_end == open_first ? -1 : open_first + least(values + open_first, open_end - open_first);
-    };
-    CoordinateBest best = {1e300, never_winning_index};
+    double ceiling = 1e300;
+    constexpr double past_all = 1e302;
+    // The waiting points, with their quick bounds and room for four past them all.
+    int waiting[palette_entries];
+    double waiting_quick[palette_entries + 4];
+    int waiting_count = 0;
+    double least_waiting = past_all;
+    // The points left in by their full bounds, with their bounds from below.
+    int left[palette_entries];
+    double left_least[palette_entries];
+    int left_count = 0;
     for (;;) {
-        const double quick_bound = least_quick < 0 ? none : quick[least_quick];
-        const double full_bound = least_full < 0 ? none : full[least_full];
-        const double block_bound = std::min(below_bound, above_bound);
-        if (block_bound > best.distance && quick_bound > best.distance && full_bound > best.distance)
-            return best.index;
-        if (full_bound <= quick_bound && full_bound <= block_bound) {
-            take_if_nearer(&best, coordinate_distance(s, least_full, colour), s->index[least_full]);
-            full[least_full] = none;
-            least_full = least_of(full);
-            continue;
-        }
-        if (quick_bound <= block_bound) {
-            // This point and the three next of quick bounds, the least first.
-            int places[4] = {least_quick};
-            double were[4] = {quick_bound};
-            quick[least_quick] = none;
-            int count = 1;
-            for (; count < 4; ++count) {
-                const int next = least_of(quick);
-                if (!(quick[next] <= best.distance))
-                    break;
-                places[count] = next;
-                were[count] = quick[next];
-                quick[next] = none;
+        const double side = std::min(below_bound, above_bound);
+        if (side > ceiling && least_waiting > ceiling)
+            break;
+        if (least_waiting <= side) {
+            // The four least first.
+            for (int k = 0; k < std::min(waiting_count - 1, 4); ++k) {
+                const int at = k + least(waiting_quick + k, waiting_count - k);
+                std::swap(waiting[k], waiting[at]);
+                std::swap(waiting_quick[k], waiting_quick[at]);
             }
-            double bounds[4];
-            full_bounds(query, places, count, bounds);
+            const int taken = std::min(waiting_count, 4);
+            double least_bounds[4], most[4];
+            full_bounds(query, waiting, taken, least_bounds, most);
+            for (int k = 0; k < taken; ++k)
+                ceiling = std::min(ceiling, ciede2000_above(most[k]));
+            for (int k = 0; k < taken; ++k) {
+                const double bound = std::max(waiting_quick[k], ciede2000_below(least_bounds[k]));
+                left[left_count] = waiting[k];
+                left_least[left_count] = bound;
+                left_count += bound <= ceiling;
+            }
+            // The rest still wait, but those past the new ceiling.
+            int count = 0;
+            least_waiting = past_all;
+            for (int k = taken; k < waiting_count; ++k) {
+                waiting[count] = waiting[k];
+                waiting_quick[count] = waiting_quick[k];
+                count += waiting_quick[k] <= ceiling;
+            }
+            waiting_count = count;
             for (int k = 0; k < count; ++k)
-                full[places[k]] = std::max(were[k], ciede2000_below(bounds[k]));
-            least_quick = least_of(quick);
-            least_full = least_of(full);
+                least_waiting = std::min(least_waiting, waiting_quick[k]);
+            for (int k = count; k < count + 4; ++k)
+                waiting_quick[k] = past_all;
             continue;
         }
         int block;
         if (below_bound <= above_bound) {
             block = below--;
             below_bound = side_bound(below);
-            open_first -= coordinate_block;
         } else {
             block = above++;
             above_bound = side_bound(above);
-            open_end += coordinate_block;
         }
         const int first = block * coordinate_block;
-        quick_bounds(query, ciede2000_lightness_weight_ceiling(l, lowest[block], highest[block]), first, quick + first);
-        for (int place = first; place < first + coordinate_block; ++place) {
-            full[place] = none;
-            const double bound = ciede2000_below(quick[place]);
-            quick[place] = bound > best.distance || s->index[place] == never_winning_index ? none : bound;
-            if (least_quick < 0 || quick[place] < quick[least_quick])
-                least_quick = place;
+        double quick[coordinate_block];
+        quick_bounds(query, ciede2000_lightness_weight_ceiling(l, lowest[block], highest[block]), first, quick);
+        for (int k = 0; k < coordinate_block; ++k) {
+            const double bound = ciede2000_below(quick[k]);
+            waiting[waiting_count] = first + k;
+            waiting_quick[waiting_count] = bound;
+            const bool in = bound <= ceiling && s->index[first + k] != never_winning_index;
+            least_waiting = in ? std::min(least_waiting, bound) : least_waiting;
+            waiting_count += in;
         }
+        for (int k = waiting_count; k < waiting_count + 4; ++k)
+            waiting_quick[k] = past_all;
     }
+    // The points left in, by their bounds from below.
+    int count = 0;
+    for (int k = 0; k < left_count; ++k) {
+        left[count] = left[k];
+        left_least[count] = left_least[k];
+        count += left_least[k] <= ceiling;
+    }
+    if (count == 1)
+        return s->index[left[0]];
+    for (int k = 1; k < count; ++k)
+        for (int j = k; j > 0 && left_least[j] < left_least[j - 1]; --j) {
+            std::swap(left[j], left[j - 1]);
+            std::swap(left_least[j], left_least[j - 1]);
+        }
+    CoordinateBest best = {1e300, never_winning_index};
+    for (int k = 0; k < count && left_least[k] <= best.distance; ++k)
+        take_if_nearer(&best, coordinate_distance(s, left[k], colour), s->index[left[k]]);
+    return best.index;
 }
 
 [[gnu::always_inline]] inline int scan_coordinates(const SearchCoordinates* s, const double* colour) {
@@ -177,10 +201,13 @@ template <typename QuickBounds, typename FullBounds, typename Least>
             for (int k = 0; k < coordinate_block; ++k)
                 bounds[k] = ciede2000_quick_bound(query, ciede2000_point(s, first + k), lightness_ceiling);
         },
-        [s](const Ciede2000Colour& query, const int* places, int count, double* bounds) {
-            for (int k = 0; k < count; ++k)
-                bounds[k] = ciede2000_squared_bound(query.lab, ciede2000_point(s, places[k]).lab, query.chroma,
-                                                    s->chroma[places[k]]);
+        [s](const Ciede2000Colour& query, const int* places, int count, double* least, double* most) {
+            for (int k = 0; k < count; ++k) {
+                const Ciede2000Bounds bounds = ciede2000_squared_bounds(query.lab, ciede2000_point(s, places[k]).lab,
+                                                                        query.chroma, s->chroma[places[k]]);
+                least[k] = bounds.least;
+                most[k] = bounds.most;
+            }
         },
         [](const double* values, int count) {
             int least = 0;

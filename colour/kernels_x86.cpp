@@ -249,14 +249,12 @@ int nearest_in_points(SearchPath kernel, const SearchPoints* points, ColourPoint
     return best.index;
 }
 
-// The place of the first least of count values, count a multiple of 8.
+// The place of the first least of count values, where those up to the next multiple of
+// 4 are no less.
 [[gnu::target("avx2")]] static int least_avx2(const double* values, int count) {
-    __m256d least = _mm256_loadu_pd(values), other = _mm256_loadu_pd(values + 4);
-    for (int k = 8; k < count; k += 8) {
+    __m256d least = _mm256_loadu_pd(values);
+    for (int k = 4; k < count; k += 4)
         least = _mm256_min_pd(least, _mm256_loadu_pd(values + k));
-        other = _mm256_min_pd(other, _mm256_loadu_pd(values + k + 4));
-    }
-    least = _mm256_min_pd(least, other);
     least = _mm256_min_pd(least, _mm256_permute4x64_pd(least, 0x4E));
     least = _mm256_min_pd(least, _mm256_permute_pd(least, 0x5));
     for (int k = 0;; k += 4) {
@@ -279,7 +277,8 @@ int nearest_in_points(SearchPath kernel, const SearchPoints* points, ColourPoint
                                                 s->third + half, s->chroma + half, s->unit_a + half, s->unit_b + half,
                                                 bounds + (half - first));
             },
-        [s](const Ciede2000Colour& query, const int* places, int count, double* bounds) __attribute__((target("avx2"))) {
+        [s](const Ciede2000Colour& query, const int* places, int count, double* least, double* most)
+            __attribute__((target("avx2"))) {
             alignas(32) double planes[4][4];
             for (int k = 0; k < 4; ++k) {
                 const int place = places[k < count ? k : 0];
@@ -288,7 +287,7 @@ int nearest_in_points(SearchPath kernel, const SearchPoints* points, ColourPoint
                 planes[2][k] = s->third[place];
                 planes[3][k] = s->chroma[place];
             }
-            ciede2000_squared_bounds_avx2(query.lab, query.chroma, planes[0], planes[1], planes[2], planes[3], bounds);
+            ciede2000_squared_bounds_avx2(query.lab, query.chroma, planes[0], planes[1], planes[2], planes[3], least, most);
         },
         least_avx2);
 }

@@ -44,7 +44,8 @@ void ciede2000_bounds_below(LabColour colour, const double* l, const double* a, 
 #if defined(__x86_64__)
     if (kernel_runs(search_avx2)) {
         for (std::size_t k = 0; k < count; k += 4) {
-            ciede2000_squared_bounds_avx2(colour, colour_chroma, l + k, a + k, b + k, chroma + k, bounds + k);
+            double most[4];
+            ciede2000_squared_bounds_avx2(colour, colour_chroma, l + k, a + k, b + k, chroma + k, bounds + k, most);
             for (std::size_t lane = k; lane < k + 4; ++lane)
                 bounds[lane] = ciede2000_below(bounds[lane]);
         }

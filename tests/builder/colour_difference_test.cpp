@@ -76,11 +76,12 @@ double chroma_of(LabColour c) {
     return std::sqrt(c.a * c.a + c.b * c.b);
 }
 
-// The searches skip a colour whose bound exceeds the best distance, so a bound above the
-// formula's own value, by the last bit, could lose the nearest colour. Every pair of a
-// lattice of sRGB colours (greys, opposite hues, the blue region where the rotation term
-// peaks, equal colours), the published pairs, and pairs a hair apart.
-TEST(Ciede2000, BoundsNeverExceedTheFormula) {
+// The searches skip a colour whose bound from below exceeds the best distance, or a bound
+// from above of another colour, so a bound on the wrong side of the formula's own value,
+// by the last bit, could lose the nearest colour. Every pair of a lattice of sRGB colours
+// (greys, opposite hues, the blue region where the rotation term peaks, equal colours),
+// the published pairs, and pairs a hair apart.
+TEST(Ciede2000, BoundsHoldTheFormulaBetweenThem) {
     std::vector<LabColour> colours;
     for (int r = 0; r < 64; r += 9)
         for (int g = 0; g < 64; g += 9)
@@ -117,37 +118,46 @@ TEST(Ciede2000, BoundsNeverExceedTheFormula) {
     __builtin_cpu_init();
     const bool avx2 = __builtin_cpu_supports("avx2");
 #endif
-    double tightest = 0;
+    double tightest = 0, tightest_above = 1e9;
     for (const LabColour& first : colours)
         for (std::size_t k = 0; k < colours.size(); ++k) {
             const LabColour& second = colours[k];
             const double value = ciede2000_squared(first, second);
             // The quick bound with the S_L of the pair's own lightnesses as the ceiling.
             const double ceiling = ciede2000_lightness_weight_ceiling(first.l, second.l, second.l);
-            double bounds[4] = {ciede2000_squared_bound(first, second, chroma_of(first), chroma_of(second)),
-                                ciede2000_quick_bound(ciede2000_colour(first), ciede2000_colour(second), ceiling), 0.0, 0.0};
+            const Ciede2000Bounds pair = ciede2000_squared_bounds(first, second, chroma_of(first), chroma_of(second));
+            double below[4] = {pair.least, ciede2000_quick_bound(ciede2000_colour(first), ciede2000_colour(second), ceiling),
+                               0.0, 0.0};
+            double above[2] = {pair.most, 1e300};
 #if defined(__x86_64__)
             if (avx2) {
-                double lanes[4];
+                double least[4], most[4];
                 const std::size_t from = k / 4 * 4;
                 ciede2000_squared_bounds_avx2(first, chroma_of(first), &planes[0][from], &planes[1][from], &planes[2][from],
-                                              &planes[3][from], lanes);
-                bounds[2] = lanes[k - from];
+                                              &planes[3][from], least, most);
+                below[2] = least[k - from];
+                above[1] = most[k - from];
                 // Each lane's own ceiling for its lightness: the lanes of one call share one.
                 double quick_lanes[4];
                 ciede2000_quick_bounds_avx2(ciede2000_colour(first), ceiling, &planes[0][k], &planes[1][k], &planes[2][k],
                                             &planes[3][k], &planes[4][k], &planes[5][k], quick_lanes);
-                bounds[3] = quick_lanes[0];
+                below[3] = quick_lanes[0];
             }
 #endif
-            for (const double bound : bounds)
-                ASSERT_LE(bound * (1.0 - 1e-9) - 1e-12, value)
+            for (const double bound : below)
+                ASSERT_LE(ciede2000_below(bound), value)
                     << first.l << " " << first.a << " " << first.b << " / " << second.l << " " << second.a << " " << second.b;
-            if (value > 1)
-                tightest = std::max(tightest, bounds[0] / value);
+            for (const double bound : above)
+                ASSERT_GE(ciede2000_above(bound), value)
+                    << first.l << " " << first.a << " " << first.b << " / " << second.l << " " << second.a << " " << second.b;
+            if (value > 1) {
+                tightest = std::max(tightest, pair.least / value);
+                tightest_above = std::min(tightest_above, pair.most / value);
+            }
         }
-    // Tight as well: far from blue the bound leaves out next to nothing.
+    // Tight as well: far from blue the bounds leave out next to nothing.
     EXPECT_GT(tightest, 0.999);
+    EXPECT_LT(tightest_above, 1.001);
 }
 
 TEST(Ciede2000, SameColourAndBlackToWhite) {
