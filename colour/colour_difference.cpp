@@ -98,9 +98,18 @@ double ciede2000_squared(LabColour first, LabColour second) {
     return l_term * l_term + c_term * c_term + h_term * h_term + rotation * c_term * h_term;
 }
 
-double ciede2000_lightness_bound(double l, double other_l) {
-    const double term = (other_l - l) / lightness_weight((l + other_l) / 2.0);
-    return term * term;
+LightnessFactors make_lightness_factors() {
+    LightnessFactors factors;
+    for (int step = 0; step < LightnessFactors::steps; ++step) {
+        const double low = step * (100.0 / LightnessFactors::steps), high = (step + 1) * (100.0 / LightnessFactors::steps);
+        const double farther = std::fabs(low - 50.0) > std::fabs(high - 50.0) ? low : high;
+        factors.floor[step] = (1.0 - 1e-9) / lightness_weight(farther);
+    }
+    return factors;
+}
+
+double lightness_factor_outside(double mean_l) {
+    return (1.0 - 1e-9) / lightness_weight(mean_l);
 }
 
 // T, the hue weight's factor, lies between these for every mean hue (0.36206 and 1.57247,
@@ -207,17 +216,17 @@ Ciede2000Colour ciede2000_colour(LabColour lab) {
     return {lab, chroma, lab.a / chroma, lab.b / chroma};
 }
 
-double ciede2000_lightness_weight_ceiling(double l, double low, double high) {
-    // S_L grows with the mean lightness's distance from 50, so it is largest at an end.
-    return std::max(lightness_weight((l + low) / 2.0), lightness_weight((l + high) / 2.0)) * (1.0 + 1e-9);
-}
-
 // The quick bound. With R_T = -2 R_C sin(2 Δθ), |c h| <= (c^2 + h^2) / 2 gives
 //   ΔE00^2 >= l^2 + (1 - R_C sin(2 Δθ)) (c^2 + h^2),
-// and as S_H <= S_C (T < 3), c^2 + h^2 >= (ΔC'^2 + ΔH'^2) / S_C^2 = (G^2 Δa^2 + Δb^2) / S_C^2,
-// with G the factor that stretches a*. G and R_C depend on the mean C*ab, found here
-// in steps of 2.5: in a step G lies between its values at the step's ends, and R_C is at
-// most its value for the largest C' that G allows; C' <= C*ab + (G - 1) |a*| bounds S_C.
+// and with S_C and S_H at most S and s, their values for the largest mean C' (S_H's with T
+// at its greatest, so s < S), and ΔH'^2 = D^2 - ΔC'^2 where D^2 = (Δa')^2 + (Δb')^2 =
+// G^2 Δa^2 + Δb^2 (G the factor that stretches a*),
+//   c^2 + h^2 >= D^2 / s^2 - ΔC'^2 (1 / s^2 - 1 / S^2)
+//             >= min(D^2, g^2) / S^2 + max(D^2 - g^2, 0) / s^2
+// for any g >= |ΔC'|: C*ab <= C' <= C*ab + (G - 1) |a*| gives one, and the largest mean
+// C'. G and R_C depend on the mean C*ab, found here in steps of 2.5: in a step G lies
+// between its values at the step's ends, and R_C is at most its value for the largest C'
+// that G allows.
 // Δθ depends on the mean hue h', which lies within 11.54 degrees of the direction of the
 // two unit hue vectors' sum (G moves no hue by more, and hues less than 156 degrees apart
 // keep their shorter arc): an angle of that direction from 275 degrees of at least one
@@ -259,14 +268,18 @@ static int quick_chroma_step_of(double chroma_sum) {
     return std::min(static_cast<int>(chroma_sum * (0.5 / quick_chroma_step)), quick_chroma_steps - 1);
 }
 
-double ciede2000_quick_bound(const Ciede2000Colour& first, const Ciede2000Colour& second,
-                             double lightness_weight_ceiling) {
+double ciede2000_quick_bound(const Ciede2000Colour& first, const Ciede2000Colour& second, double lightness_factor) {
     if (!quick_tables_filled)
         fill_quick_tables();
     const double dl = second.lab.l - first.lab.l, da = second.lab.a - first.lab.a, db = second.lab.b - first.lab.b;
     const double chroma_sum = first.chroma + second.chroma;
     const int step = quick_chroma_step_of(chroma_sum);
-    const double weight_c = 1.0 + 0.0225 * (chroma_sum + quick_g_excess[step] * (std::fabs(first.lab.a) + std::fabs(second.lab.a)));
+    const double excess = quick_g_excess[step];
+    const double first_excess = excess * std::fabs(first.lab.a), second_excess = excess * std::fabs(second.lab.a);
+    const double mean_c = 0.5 * (chroma_sum + (first_excess + second_excess));
+    const double weight_c = 1.0 + 0.045 * mean_c, weight_h = 1.0 + 0.015 * greatest_hue_factor * mean_c;
+    const double chroma_gap =
+        std::max(second.chroma - first.chroma + second_excess, first.chroma - second.chroma + first_excess) * (1.0 + 1e-12);
     const double sum_a = first.unit_a + second.unit_a, sum_b = first.unit_b + second.unit_b;
     const double length_squared = sum_a * sum_a + sum_b * sum_b;
     const double towards_blue = sum_a * cos_275 + sum_b * sin_275;
@@ -275,10 +288,13 @@ double ciede2000_quick_bound(const Ciede2000Colour& first, const Ciede2000Colour
         for (int k = quick_angle_count - 1; k >= 0; --k)
             if (towards_blue <= 0.0 || towards_blue * towards_blue <= quick_angle_cos_squared[k] * length_squared)
                 strength = quick_strength[k];
-    const double inverse_weight_l = 1.0 / lightness_weight_ceiling;
-    const double l_term = dl * inverse_weight_l;
+    const double l_term = dl * lightness_factor;
     const double ab = quick_g_least_squared[step] * (da * da) + db * db;
-    return l_term * l_term + (1.0 - strength * quick_chroma_weight[step]) * ab / (weight_c * weight_c);
+    const double gap_squared = chroma_gap * chroma_gap;
+    const double inverse = 1.0 / ((weight_c * weight_h) * (weight_c * weight_h));
+    const double hue_and_chroma = std::min(ab, gap_squared) * (weight_h * weight_h * inverse) +
+                                  std::max(ab - gap_squared, 0.0) * (weight_c * weight_c * inverse);
+    return l_term * l_term + (1.0 - strength * quick_chroma_weight[step]) * hue_and_chroma;
 }
 
 #if defined(__x86_64__)
@@ -379,7 +395,7 @@ double ciede2000_quick_bound(const Ciede2000Colour& first, const Ciede2000Colour
     _mm256_storeu_pd(most, _mm256_blendv_pd(upper, known, grey));
 }
 
-[[gnu::target("avx2")]] void ciede2000_quick_bounds_avx2(const Ciede2000Colour& first, double lightness_weight_ceiling,
+[[gnu::target("avx2")]] void ciede2000_quick_bounds_avx2(const Ciede2000Colour& first, double lightness_factor,
                                                          const double* l, const double* a, const double* b,
                                                          const double* chroma, const double* unit_a,
                                                          const double* unit_b, double* bounds) {
@@ -395,8 +411,15 @@ double ciede2000_quick_bound(const Ciede2000Colour& first, const Ciede2000Colour
     const __m256d g_least_squared = _mm256_mask_i32gather_pd(zero, quick_g_least_squared, step, all, 8);
     const __m256d g_excess = _mm256_mask_i32gather_pd(zero, quick_g_excess, step, all, 8);
     const __m256d weight = _mm256_mask_i32gather_pd(zero, quick_chroma_weight, step, all, 8);
-    const __m256d magnitude_a = _mm256_andnot_pd(broadcast(-0.0), a2) + broadcast(std::fabs(first.lab.a));
-    const __m256d weight_c = broadcast(1.0) + broadcast(0.0225) * (chroma_sum + g_excess * magnitude_a);
+    const __m256d first_excess = g_excess * broadcast(std::fabs(first.lab.a));
+    const __m256d second_excess = g_excess * _mm256_andnot_pd(broadcast(-0.0), a2);
+    const __m256d mean_c = broadcast(0.5) * (chroma_sum + (first_excess + second_excess));
+    const __m256d weight_c = broadcast(1.0) + broadcast(0.045) * mean_c;
+    const __m256d weight_h = broadcast(1.0) + broadcast(0.015 * greatest_hue_factor) * mean_c;
+    const __m256d first_chroma = broadcast(first.chroma), second_chroma = _mm256_loadu_pd(chroma);
+    const __m256d chroma_gap = _mm256_max_pd(second_chroma - first_chroma + second_excess,
+                                             first_chroma - second_chroma + first_excess) *
+                               broadcast(1.0 + 1e-12);
     const __m256d sum_a = broadcast(first.unit_a) + _mm256_loadu_pd(unit_a);
     const __m256d sum_b = broadcast(first.unit_b) + _mm256_loadu_pd(unit_b);
     const __m256d length_squared = sum_a * sum_a + sum_b * sum_b;
@@ -411,9 +434,14 @@ double ciede2000_quick_bound(const Ciede2000Colour& first, const Ciede2000Colour
     }
     const __m256d opposite = _mm256_cmp_pd(length_squared, broadcast(quick_opposite), _CMP_LT_OQ);
     strength = _mm256_blendv_pd(strength, broadcast(strongest_rotation), opposite);
-    const __m256d l_term = dl * broadcast(1.0 / lightness_weight_ceiling);
+    const __m256d l_term = dl * broadcast(lightness_factor);
     const __m256d ab = g_least_squared * (da * da) + db * db;
-    const __m256d bound = l_term * l_term + (broadcast(1.0) - strength * weight) * ab / (weight_c * weight_c);
+    const __m256d gap_squared = chroma_gap * chroma_gap;
+    const __m256d weights = weight_c * weight_h;
+    const __m256d inverse = broadcast(1.0) / (weights * weights);
+    const __m256d hue_and_chroma = _mm256_min_pd(ab, gap_squared) * (weight_h * weight_h * inverse) +
+                                   _mm256_max_pd(ab - gap_squared, _mm256_setzero_pd()) * (weight_c * weight_c * inverse);
+    const __m256d bound = l_term * l_term + (broadcast(1.0) - strength * weight) * hue_and_chroma;
     _mm256_storeu_pd(bounds, bound);
 }
 #endif

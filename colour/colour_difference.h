@@ -2,6 +2,7 @@
 // the parametric weights kL = kC = kH = 1, on CIELAB colours (colour_space.h).
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 #include "colour/colour_space.h"
@@ -23,11 +24,37 @@ inline double ciede2000_above(double bound) {
 // ΔE00 squared: the sum under the formula's square root. Comparing these orders colours
 // as ciede2000 does, without the root.
 double ciede2000_squared(LabColour first, LabColour second);
-// (ΔL / S_L)^2 of two lightnesses: no pair of colours of these lightnesses differs by
-// less, squared (the other terms of the sum add up to no less than 0). For L* in 0 to
-// 100 it grows as the lightnesses move apart, so a lightness nearer to `l` bounds every
-// one farther away on the same side.
-double ciede2000_lightness_bound(double l, double other_l);
+// 1 / S_L at its least over each of `steps` equal steps of the mean lightness from 0 to
+// 100: at the step's end farther from 50, where S_L is largest, made a hair smaller for
+// its rounding (and for a mean on a step's edge that the index rounds into the next
+// step).
+struct LightnessFactors {
+    static constexpr int steps = 1024;
+    double floor[steps];
+};
+LightnessFactors make_lightness_factors();
+// The same factor, made for a mean lightness outside 0 to 100.
+double lightness_factor_outside(double mean_l);
+// A factor no more than 1 / S_L of this mean lightness.
+inline double lightness_factor_at(double mean_l) {
+    static const LightnessFactors factors = make_lightness_factors();
+    if (!(mean_l >= 0.0 && mean_l < 100.0))
+        return lightness_factor_outside(mean_l);
+    return factors.floor[static_cast<int>(mean_l * (LightnessFactors::steps / 100.0))];
+}
+// A lower bound of (ΔL / S_L)^2 of two lightnesses: no pair of colours of these
+// lightnesses differs by less, squared (the other terms of the sum add up to no less than
+// 0). As (ΔL / S_L)^2 itself grows, for L* in 0 to 100, as the lightnesses move apart, this
+// bounds every lightness farther away on the same side as well.
+inline double ciede2000_lightness_bound(double l, double other_l) {
+    const double term = (other_l - l) * lightness_factor_at((l + other_l) / 2.0);
+    return term * term;
+}
+// A factor no more than 1 / S_L of any mean lightness from low_mean to high_mean: 1 / S_L
+// is largest at 50 and falls away on either side, so its least over a range is at an end.
+inline double ciede2000_lightness_factor(double low_mean, double high_mean) {
+    return std::min(lightness_factor_at(low_mean), lightness_factor_at(high_mean));
+}
 // Bounds of ciede2000_squared(first, second), given their C*ab, computed without the
 // formula's arc tangents, sines, cosines and exponential: the lightness and chroma terms
 // exactly, the hue term from ΔH'^2 = (Δa')^2 + (Δb')^2 - (ΔC')^2 over S_H, and the
@@ -53,19 +80,16 @@ struct Ciede2000Colour {
     double chroma, unit_a, unit_b;
 };
 Ciede2000Colour ciede2000_colour(LabColour lab);
-// The largest S_L of lightness l with any lightness from low to high.
-double ciede2000_lightness_weight_ceiling(double l, double low, double high);
 // A lower bound of ciede2000_squared(first, second), for a second colour of a lightness
-// whose S_L with first's is at most lightness_weight_ceiling: looser than
+// whose 1 / S_L with first's is at least lightness_factor: looser than
 // ciede2000_squared_bound, but without a square root and with one division. It takes
 // ΔC'^2 + ΔH'^2 from Δa*, Δb* over S_C at its largest, and the rotation term at its
 // strongest for the direction of the two hues' unit vectors' sum.
-double ciede2000_quick_bound(const Ciede2000Colour& first, const Ciede2000Colour& second,
-                             double lightness_weight_ceiling);
+double ciede2000_quick_bound(const Ciede2000Colour& first, const Ciede2000Colour& second, double lightness_factor);
 #if defined(__x86_64__)
 // Such bounds for `first` and each of four colours, given as planes of L*, a*, b*, C*ab
 // and the hue's unit vector, into bounds[0] to bounds[3]: on a machine with AVX2 only.
-void ciede2000_quick_bounds_avx2(const Ciede2000Colour& first, double lightness_weight_ceiling, const double* l,
+void ciede2000_quick_bounds_avx2(const Ciede2000Colour& first, double lightness_factor, const double* l,
                                  const double* a, const double* b, const double* chroma, const double* unit_a,
                                  const double* unit_b, double* bounds);
 #endif

@@ -79,7 +79,7 @@ struct CoordinateBest {
 // bound from below is higher: what is left is decided by CIEDE2000 itself, in the order
 // of the bounds from below, and most often that is one point, the nearest, which then
 // needs no CIEDE2000 at all.
-// quick_bounds(colour, S_L ceiling, first, bounds) gives ciede2000_quick_bound of the
+// quick_bounds(colour, 1 / S_L floor, first, bounds) gives ciede2000_quick_bound of the
 // colour and each point of the block from place `first`; full_bounds(colour, places, n,
 // least, most) ciede2000_squared_bounds of the colour and n (1 to 4) points; least(values,
 // n) the place of the least of n values, where those up to the next multiple of 4 are
@@ -119,7 +119,7 @@ template <typename QuickBounds, typename FullBounds, typename Least>
             break;
         if (least_waiting <= side) {
             // The four least first.
-            for (int k = 0; k < std::min(waiting_count - 1, 4); ++k) {
+            for (int k = 0; k < std::min(waiting_count - 1, 1); ++k) {
                 const int at = k + least(waiting_quick + k, waiting_count - k);
                 std::swap(waiting[k], waiting[at]);
                 std::swap(waiting_quick[k], waiting_quick[at]);
@@ -160,7 +160,7 @@ template <typename QuickBounds, typename FullBounds, typename Least>
         }
         const int first = block * coordinate_block;
         double quick[coordinate_block];
-        quick_bounds(query, ciede2000_lightness_weight_ceiling(l, lowest[block], highest[block]), first, quick);
+        quick_bounds(query, ciede2000_lightness_factor((l + lowest[block]) / 2.0, (l + highest[block]) / 2.0), first, quick);
         for (int k = 0; k < coordinate_block; ++k) {
             const double bound = ciede2000_below(quick[k]);
             waiting[waiting_count] = first + k;
@@ -197,9 +197,9 @@ template <typename QuickBounds, typename FullBounds, typename Least>
         return scan_squared_coordinates(s, colour);
     return scan_ciede2000(
         s, colour,
-        [s](const Ciede2000Colour& query, double lightness_ceiling, int first, double* bounds) {
+        [s](const Ciede2000Colour& query, double lightness_factor, int first, double* bounds) {
             for (int k = 0; k < coordinate_block; ++k)
-                bounds[k] = ciede2000_quick_bound(query, ciede2000_point(s, first + k), lightness_ceiling);
+                bounds[k] = ciede2000_quick_bound(query, ciede2000_point(s, first + k), lightness_factor);
         },
         [s](const Ciede2000Colour& query, const int* places, int count, double* least, double* most) {
             for (int k = 0; k < count; ++k) {

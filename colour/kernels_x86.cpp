@@ -270,10 +270,10 @@ int nearest_in_points(SearchPath kernel, const SearchPoints* points, ColourPoint
     // ciede2000: bounds four at a time.
     return scan_ciede2000(
         s, colour,
-        [s](const Ciede2000Colour& query, double lightness_ceiling, int first, double* bounds)
+        [s](const Ciede2000Colour& query, double lightness_factor, int first, double* bounds)
             __attribute__((target("avx2"))) {
                 for (int half = first; half < first + coordinate_block; half += 4)
-                    ciede2000_quick_bounds_avx2(query, lightness_ceiling, s->first + half, s->second + half,
+                    ciede2000_quick_bounds_avx2(query, lightness_factor, s->first + half, s->second + half,
                                                 s->third + half, s->chroma + half, s->unit_a + half, s->unit_b + half,
                                                 bounds + (half - first));
             },

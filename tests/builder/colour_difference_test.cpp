@@ -123,10 +123,10 @@ TEST(Ciede2000, BoundsHoldTheFormulaBetweenThem) {
         for (std::size_t k = 0; k < colours.size(); ++k) {
             const LabColour& second = colours[k];
             const double value = ciede2000_squared(first, second);
-            // The quick bound with the S_L of the pair's own lightnesses as the ceiling.
-            const double ceiling = ciede2000_lightness_weight_ceiling(first.l, second.l, second.l);
+            // The quick bound with the pair's own mean lightness.
+            const double factor = ciede2000_lightness_factor((first.l + second.l) / 2, (first.l + second.l) / 2);
             const Ciede2000Bounds pair = ciede2000_squared_bounds(first, second, chroma_of(first), chroma_of(second));
-            double below[4] = {pair.least, ciede2000_quick_bound(ciede2000_colour(first), ciede2000_colour(second), ceiling),
+            double below[4] = {pair.least, ciede2000_quick_bound(ciede2000_colour(first), ciede2000_colour(second), factor),
                                0.0, 0.0};
             double above[2] = {pair.most, 1e300};
 #if defined(__x86_64__)
@@ -137,9 +137,9 @@ TEST(Ciede2000, BoundsHoldTheFormulaBetweenThem) {
                                               &planes[3][from], least, most);
                 below[2] = least[k - from];
                 above[1] = most[k - from];
-                // Each lane's own ceiling for its lightness: the lanes of one call share one.
+                // Each lane's own factor for its lightness: the lanes of one call share one.
                 double quick_lanes[4];
-                ciede2000_quick_bounds_avx2(ciede2000_colour(first), ceiling, &planes[0][k], &planes[1][k], &planes[2][k],
+                ciede2000_quick_bounds_avx2(ciede2000_colour(first), factor, &planes[0][k], &planes[1][k], &planes[2][k],
                                             &planes[3][k], &planes[4][k], &planes[5][k], quick_lanes);
                 below[3] = quick_lanes[0];
             }
