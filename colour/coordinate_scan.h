@@ -1,10 +1,10 @@
 // The search of the coordinates in blocks (search_layouts.h) that each kernel twin
 // inlines, compiled for its own instructions. A block's least possible distance (by its
-// box) bounds every distance in it from below, and for ciede2000 each point has a bound
-// of its own too; whatever is visited in whatever order, everything whose bound is no
-// more than the best is, so the result is the smallest distance of all, and of equal
-// ones the lowest index. The distances are those of the plain search, operation for
-// operation.
+// box) bounds every distance in it from below, and for ciede2000 each point has bounds
+// of its own too, from below and from above. Whatever the order, a point is ruled out
+// only by a bound from below that is more than a distance found or than another point's
+// bound from above, so the result is the smallest distance of all, and of equal ones the
+// lowest index. The distances are those of the plain search, operation for operation.
 #pragma once
 
 #include <algorithm>
@@ -72,10 +72,10 @@ struct CoordinateBest {
 // ciede2000. The blocks are runs of L*, opened from the colour's own outwards, where the
 // lightness term of the next block's gap bounds every block beyond it too. Each point
 // of an opened block gets a quick bound (cheap, and enough to rule out most of them);
-// those it leaves in wait for bounds from below and from above, which the four of the
-// least quick bounds get together (four are computed at the price of one). Of the next
-// block and the waiting point of the least quick bound, the one of the lesser bound goes
-// first. The least bound from above, `ceiling`, rules out every block and point whose
+// those it leaves in wait for bounds from below and from above, which the one of the
+// least quick bound gets together with three others (four are computed at the price of
+// one). Of the next block and the waiting point of the least quick bound, the one of the
+// lesser bound goes first. The least bound from above, `ceiling`, rules out every block and point whose
 // bound from below is higher: what is left is decided by CIEDE2000 itself, in the order
 // of the bounds from below, and most often that is one point, the nearest, which then
 // needs no CIEDE2000 at all.
@@ -118,12 +118,11 @@ template <typename QuickBounds, typename FullBounds, typename Least>
         if (side > ceiling && least_waiting > ceiling)
             break;
         if (least_waiting <= side) {
-            // The four least first.
-            for (int k = 0; k < std::min(waiting_count - 1, 1); ++k) {
-                const int at = k + least(waiting_quick + k, waiting_count - k);
-                std::swap(waiting[k], waiting[at]);
-                std::swap(waiting_quick[k], waiting_quick[at]);
-            }
+            // The least first, and with it the next three as they wait (choosing the
+            // three least as well costs more than it saves).
+            const int at = least(waiting_quick, waiting_count);
+            std::swap(waiting[0], waiting[at]);
+            std::swap(waiting_quick[0], waiting_quick[at]);
             const int taken = std::min(waiting_count, 4);
             double least_bounds[4], most[4];
             full_bounds(query, waiting, taken, least_bounds, most);
