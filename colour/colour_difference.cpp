@@ -98,17 +98,17 @@ double ciede2000_squared(LabColour first, LabColour second) {
     return l_term * l_term + c_term * c_term + h_term * h_term + rotation * c_term * h_term;
 }
 
-LightnessFactors make_lightness_factors() {
-    LightnessFactors factors;
-    for (int step = 0; step < LightnessFactors::steps; ++step) {
-        const double low = step * (100.0 / LightnessFactors::steps), high = (step + 1) * (100.0 / LightnessFactors::steps);
+Ciede2000LightnessFactors make_ciede2000_lightness_factors() {
+    Ciede2000LightnessFactors factors;
+    for (int step = 0; step < Ciede2000LightnessFactors::steps; ++step) {
+        const double low = step * (100.0 / Ciede2000LightnessFactors::steps), high = (step + 1) * (100.0 / Ciede2000LightnessFactors::steps);
         const double farther = std::fabs(low - 50.0) > std::fabs(high - 50.0) ? low : high;
         factors.floor[step] = (1.0 - 1e-9) / lightness_weight(farther);
     }
     return factors;
 }
 
-double lightness_factor_outside(double mean_l) {
+double ciede2000_lightness_factor_outside(double mean_l) {
     return (1.0 - 1e-9) / lightness_weight(mean_l);
 }
 

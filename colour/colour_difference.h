@@ -28,32 +28,32 @@ double ciede2000_squared(LabColour first, LabColour second);
 // 100: at the step's end farther from 50, where S_L is largest, made a hair smaller for
 // its rounding (and for a mean on a step's edge that the index rounds into the next
 // step).
-struct LightnessFactors {
+struct Ciede2000LightnessFactors {
     static constexpr int steps = 1024;
     double floor[steps];
 };
-LightnessFactors make_lightness_factors();
+Ciede2000LightnessFactors make_ciede2000_lightness_factors();
 // The same factor, made for a mean lightness outside 0 to 100.
-double lightness_factor_outside(double mean_l);
+double ciede2000_lightness_factor_outside(double mean_l);
 // A factor no more than 1 / S_L of this mean lightness.
-inline double lightness_factor_at(double mean_l) {
-    static const LightnessFactors factors = make_lightness_factors();
+inline double ciede2000_lightness_factor_at(double mean_l) {
+    static const Ciede2000LightnessFactors factors = make_ciede2000_lightness_factors();
     if (!(mean_l >= 0.0 && mean_l < 100.0))
-        return lightness_factor_outside(mean_l);
-    return factors.floor[static_cast<int>(mean_l * (LightnessFactors::steps / 100.0))];
+        return ciede2000_lightness_factor_outside(mean_l);
+    return factors.floor[static_cast<int>(mean_l * (Ciede2000LightnessFactors::steps / 100.0))];
 }
 // A lower bound of (ΔL / S_L)^2 of two lightnesses: no pair of colours of these
 // lightnesses differs by less, squared (the other terms of the sum add up to no less than
 // 0). As (ΔL / S_L)^2 itself grows, for L* in 0 to 100, as the lightnesses move apart, this
 // bounds every lightness farther away on the same side as well.
 inline double ciede2000_lightness_bound(double l, double other_l) {
-    const double term = (other_l - l) * lightness_factor_at((l + other_l) / 2.0);
+    const double term = (other_l - l) * ciede2000_lightness_factor_at((l + other_l) / 2.0);
     return term * term;
 }
 // A factor no more than 1 / S_L of any mean lightness from low_mean to high_mean: 1 / S_L
 // is largest at 50 and falls away on either side, so its least over a range is at an end.
 inline double ciede2000_lightness_factor(double low_mean, double high_mean) {
-    return std::min(lightness_factor_at(low_mean), lightness_factor_at(high_mean));
+    return std::min(ciede2000_lightness_factor_at(low_mean), ciede2000_lightness_factor_at(high_mean));
 }
 // Bounds of ciede2000_squared(first, second), given their C*ab, computed without the
 // formula's arc tangents, sines, cosines and exponential: the lightness and chroma terms
@@ -83,8 +83,9 @@ Ciede2000Colour ciede2000_colour(LabColour lab);
 // A lower bound of ciede2000_squared(first, second), for a second colour of a lightness
 // whose 1 / S_L with first's is at least lightness_factor: looser than
 // ciede2000_squared_bound, but without a square root and with one division. It takes
-// ΔC'^2 + ΔH'^2 from Δa*, Δb* over S_C at its largest, and the rotation term at its
-// strongest for the direction of the two hues' unit vectors' sum.
+// the chroma and hue terms from Δa*, Δb* and a bound of ΔC' by the two C*ab, over S_C and
+// S_H at their largest, and the rotation term at its strongest for the direction of the
+// two hues' unit vectors' sum.
 double ciede2000_quick_bound(const Ciede2000Colour& first, const Ciede2000Colour& second, double lightness_factor);
 #if defined(__x86_64__)
 // Such bounds for `first` and each of four colours, given as planes of L*, a*, b*, C*ab
