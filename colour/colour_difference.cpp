@@ -101,7 +101,8 @@ double ciede2000_squared(LabColour first, LabColour second) {
 Ciede2000LightnessFactors make_ciede2000_lightness_factors() {
     Ciede2000LightnessFactors factors;
     for (int step = 0; step < Ciede2000LightnessFactors::steps; ++step) {
-        const double low = step * (100.0 / Ciede2000LightnessFactors::steps), high = (step + 1) * (100.0 / Ciede2000LightnessFactors::steps);
+        constexpr double width = 100.0 / Ciede2000LightnessFactors::steps;
+        const double low = step * width, high = (step + 1) * width;
         const double farther = std::fabs(low - 50.0) > std::fabs(high - 50.0) ? low : high;
         factors.floor[step] = (1.0 - 1e-9) / lightness_weight(farther);
     }
@@ -203,10 +204,6 @@ Ciede2000Bounds ciede2000_squared_bounds(LabColour first, LabColour second, doub
     const double least = sign > 0 ? known + h_low * h_low : known + h * h - pull * h;
     const double most = sign < 0 ? known + h_high * h_high : known + h_high * h_high + pull * h_high;
     return {least, most};
-}
-
-double ciede2000_squared_bound(LabColour first, LabColour second, double first_chroma, double second_chroma) {
-    return ciede2000_squared_bounds(first, second, first_chroma, second_chroma).least;
 }
 
 Ciede2000Colour ciede2000_colour(LabColour lab) {
@@ -379,8 +376,9 @@ double ciede2000_quick_bound(const Ciede2000Colour& first, const Ciede2000Colour
     const __m256d cross_first = a1 * b2, cross_second = b1 * a2;
     const __m256d cross = cross_first - cross_second;
     const __m256d cross_scale = _mm256_andnot_pd(magnitude, cross_first) + _mm256_andnot_pd(magnitude, cross_second);
-    const __m256d sure = _mm256_and_pd(_mm256_cmp_pd(_mm256_andnot_pd(magnitude, cross), broadcast(1e-9) * cross_scale, _CMP_GT_OQ),
-                                       _mm256_cmp_pd(dc, zero, _CMP_NEQ_OQ));
+    const __m256d cross_clear =
+        _mm256_cmp_pd(_mm256_andnot_pd(magnitude, cross), broadcast(1e-9) * cross_scale, _CMP_GT_OQ);
+    const __m256d sure = _mm256_and_pd(cross_clear, _mm256_cmp_pd(dc, zero, _CMP_NEQ_OQ));
     // Lanes are chosen by their sign bits: that of ΔC' x the product tells whether they differ.
     const __m256d signs_differ = _mm256_xor_pd(dc, cross);
     const __m256d adds = _mm256_and_pd(sure, signs_differ), takes_away = _mm256_andnot_pd(signs_differ, sure);

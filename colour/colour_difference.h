@@ -64,8 +64,6 @@ struct Ciede2000Bounds {
     double least, most;
 };
 Ciede2000Bounds ciede2000_squared_bounds(LabColour first, LabColour second, double first_chroma, double second_chroma);
-// The least of them.
-double ciede2000_squared_bound(LabColour first, LabColour second, double first_chroma, double second_chroma);
 #if defined(__x86_64__)
 // Such bounds for `first` and each of four colours, given as planes of L*, a*, b* and
 // C*ab, into least[0] to least[3] and most[0] to most[3], four at once (a hair looser:
@@ -82,7 +80,7 @@ struct Ciede2000Colour {
 Ciede2000Colour ciede2000_colour(LabColour lab);
 // A lower bound of ciede2000_squared(first, second), for a second colour of a lightness
 // whose 1 / S_L with first's is at least lightness_factor: looser than
-// ciede2000_squared_bound, but without a square root and with one division. It takes
+// ciede2000_squared_bounds' least, but without a square root and with one division. It takes
 // the chroma and hue terms from Δa*, Δb* and a bound of ΔC' by the two C*ab, over S_C and
 // S_H at their largest, and the rotation term at its strongest for the direction of the
 // two hues' unit vectors' sum.

@@ -75,10 +75,10 @@ struct CoordinateBest {
 // those it leaves in wait for bounds from below and from above, which the one of the
 // least quick bound gets together with three others (four are computed at the price of
 // one). Of the next block and the waiting point of the least quick bound, the one of the
-// lesser bound goes first. The least bound from above, `ceiling`, rules out every block and point whose
-// bound from below is higher: what is left is decided by CIEDE2000 itself, in the order
-// of the bounds from below, and most often that is one point, the nearest, which then
-// needs no CIEDE2000 at all.
+// lesser bound goes first. The least bound from above, `ceiling`, rules out every block
+// and point whose bound from below is higher: what is left is decided by CIEDE2000
+// itself, in the order of the bounds from below, and most often that is one point, the
+// nearest, which then needs no CIEDE2000 at all.
 // quick_bounds(colour, 1 / S_L floor, first, bounds) gives ciede2000_quick_bound of the
 // colour and each point of the block from place `first`; full_bounds(colour, places, n,
 // least, most) ciede2000_squared_bounds of the colour and n (1 to 4) points; least(values,
@@ -159,7 +159,8 @@ template <typename QuickBounds, typename FullBounds, typename Least>
         }
         const int first = block * coordinate_block;
         double quick[coordinate_block];
-        quick_bounds(query, ciede2000_lightness_factor((l + lowest[block]) / 2.0, (l + highest[block]) / 2.0), first, quick);
+        const double lightness_factor = ciede2000_lightness_factor((l + lowest[block]) / 2.0, (l + highest[block]) / 2.0);
+        quick_bounds(query, lightness_factor, first, quick);
         for (int k = 0; k < coordinate_block; ++k) {
             const double bound = ciede2000_below(quick[k]);
             waiting[waiting_count] = first + k;

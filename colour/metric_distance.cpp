@@ -35,7 +35,7 @@ double metric_distance(const NearestRules* rules, PaletteColor colour, PaletteCo
 }
 
 double ciede2000_bound_below(LabColour first, LabColour second) {
-    return ciede2000_below(ciede2000_squared_bound(first, second, chroma_ab(first), chroma_ab(second)));
+    return ciede2000_below(ciede2000_squared_bounds(first, second, chroma_ab(first), chroma_ab(second)).least);
 }
 
 void ciede2000_bounds_below(LabColour colour, const double* l, const double* a, const double* b, const double* chroma,
@@ -53,5 +53,5 @@ void ciede2000_bounds_below(LabColour colour, const double* l, const double* a, 
     }
 #endif
     for (std::size_t k = 0; k < count; ++k)
-        bounds[k] = ciede2000_below(ciede2000_squared_bound(colour, {l[k], a[k], b[k]}, colour_chroma, chroma[k]));
+        bounds[k] = ciede2000_below(ciede2000_squared_bounds(colour, {l[k], a[k], b[k]}, colour_chroma, chroma[k]).least);
 }

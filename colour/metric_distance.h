@@ -1,8 +1,9 @@
 // The value each metric compares, for one pair of colours of 6-bit components (each
 // above 63 counts as 63), or of 8-bit components under rules that take 8 bits: what the
 // nearest-colour search finds the smallest of, the lowest index winning among equals,
-// computed operation for operation as the search computes it. For code that weighs single pairs rather than searching a palette (the
-// suggestion search), and for checking the search.
+// computed operation for operation as the search computes it. For code that weighs
+// single pairs rather than searching a palette (the suggestion search), and for checking
+// the search.
 #pragma once
 
 #include <cstddef>
