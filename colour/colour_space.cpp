@@ -111,8 +111,7 @@ LabColour lab_of_unrounded(double red, double green, double blue) {
     return lab_of_linear(rgb);
 }
 
-// A colour of 6-bit components (each above 63 counts as 63) in 8 bits.
-static PaletteColor eight_bit_colour(PaletteColor colour) {
+PaletteColor eight_bit_colour(PaletteColor colour) {
     const auto eight_bit = [](std::uint8_t v) {
         return static_cast<std::uint8_t>(eight_bit_component(std::min<std::uint8_t>(v, 63)));
     };

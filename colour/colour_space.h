@@ -11,6 +11,8 @@
 inline int eight_bit_component(std::uint8_t v) {
     return (v << 2) | (v >> 4);
 }
+// A colour of 6-bit components (each above 63 counts as 63) in 8 bits.
+PaletteColor eight_bit_colour(PaletteColor colour);
 
 // The sRGB transfer function, both ways, on values 0-1.
 double srgb_decode(double encoded);

@@ -106,15 +106,6 @@ static bool by_coordinates(Metric metric) {
     return metric == metric_lab || metric == metric_oklab || metric == metric_ciede2000;
 }
 
-// A colour in 8 bits as the metrics of coordinates take it: its DAC values shown in 8
-// bits, or under rules that take 8 bits, itself.
-static PaletteColor eight_bit_of(const NearestRules* rules, PaletteColor colour) {
-    if (rules->eight_bit)
-        return colour;
-    const auto shown = [](std::uint8_t v) { return static_cast<std::uint8_t>(eight_bit_component(std::min<std::uint8_t>(v, 63))); };
-    return {shown(colour.red), shown(colour.green), shown(colour.blue)};
-}
-
 // A colour's coordinates as such a metric takes them: CIELAB, or Oklab, of its DAC
 // values or, under rules that take 8 bits, of its 8-bit values.
 static void coordinates_of(const NearestRules* rules, PaletteColor colour, double* coordinates) {
@@ -484,7 +475,7 @@ static void nearest_of_blends(NearestSearch* search, const PaletteColor* blends,
     if (by_coordinates(metric)) {
         PaletteColor eight_bit[palette_entries];
         for (int u = 0; u < unknown_count; ++u)
-            eight_bit[u] = eight_bit_of(&search->rules.nearest, blends[unknown[u]]);
+            eight_bit[u] = eight_bit_colour(blends[unknown[u]]);
         coordinates_of_eight_bit_colours(metric == metric_oklab, eight_bit, unknown_count, search->kernel == search_avx2,
                                          unknown_coordinates);
     }

@@ -43,8 +43,8 @@ static std::vector<std::vector<int>> duplicate_colours(const Palette* palette, i
 }
 
 IdealColour ideal_of_dac(PaletteColor c) {
-    const auto eight_bit = [](std::uint8_t v) { return static_cast<double>(eight_bit_component(std::min<std::uint8_t>(v, 63))); };
-    return {eight_bit(c.red), eight_bit(c.green), eight_bit(c.blue)};
+    const PaletteColor shown = eight_bit_colour(c);
+    return {static_cast<double>(shown.red), static_cast<double>(shown.green), static_cast<double>(shown.blue)};
 }
 
 IdealColour ideal_of_scaled(ScaledColour c, int shift) {
