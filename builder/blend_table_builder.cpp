@@ -217,7 +217,7 @@ static bool options_fit_palette(std::int16_t n, const BuilderOptions* options) {
     }
     if (!write_table(&table, &eight_bit_palette, output, options))
         note_write_problem();
-    judge_built_table(options, &palette, &table);
+    judge_built_table(options, &palette, &table, engine_table ? &boom : nullptr);
     keep_finished_table(&table, &eight_bit_palette);
     release_blend_table(&table);
     return -1;

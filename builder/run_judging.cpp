@@ -59,18 +59,13 @@ bool judging_outputs_usable(const BuilderOptions* options, const char* palette_n
     return true;
 }
 
-[[gnu::noinline]] void judge_built_table(const BuilderOptions* options, const Palette* palette, const BlendTable* table) {
+[[gnu::noinline]] void judge_built_table(const BuilderOptions* options, const Palette* palette, const BlendTable* table,
+                                         const BoomTranslucency* boom) {
     table_complete = true;
     if (!judging_asked(options))
         return;
     judged_palette = *palette;
-    if (options->preset == TablePreset::boom) {
-        static BoomTranslucency boom;
-        prepare_boom_translucency(&boom, palette, options->rules.ratio);
-        judgement = judge_boom_table(&boom, table);
-    } else {
-        judgement = judge_blend_table(palette, &options->rules, table);
-    }
+    judgement = boom != nullptr ? judge_boom_table(boom, table) : judge_blend_table(palette, &options->rules, table);
 }
 
 // How the table's cells were chosen, for the report.

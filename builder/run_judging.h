@@ -5,6 +5,7 @@
 #pragma once
 
 #include "builder/builder_options.h"
+#include "colour/engine_rules.h"
 #include "mapdata/map_types.h"
 
 // Before anything is written: true when the report, the picture and the suggested
@@ -16,9 +17,10 @@ bool judging_outputs_usable(const BuilderOptions* options, const char* palette_n
 // *palette, whose table the build then makes. false, the problem noted as a build
 // problem, when --free names an entry beyond the palette's `count` colours.
 bool begin_judging(const BuilderOptions* options, Palette* palette, std::int16_t count);
-// After a complete build: judges `table`, made from `palette` by the options' rules,
-// when the options ask for it.
-void judge_built_table(const BuilderOptions* options, const Palette* palette, const BlendTable* table);
+// After a complete build: judges `table`, made from `palette` by the options' rules or,
+// under --preset=boom, as `boom` (the build's own) made it, when the options ask for it.
+void judge_built_table(const BuilderOptions* options, const Palette* palette, const BlendTable* table,
+                       const BoomTranslucency* boom);
 // After a run that read its palette: writes what the options ask for, or tells that a
 // keystroke stopped the build before the table was whole; false after telling on
 // standard error what could not be written.

@@ -18,9 +18,6 @@
 struct MetricPoint {
     double x, y, z;
 };
-inline bool metric_has_points(Metric metric) {
-    return metric != metric_ciede2000;
-}
 MetricPoint metric_point(const NearestRules* rules, PaletteColor colour);
 // CIELAB of a colour at the rules' precision, as lab and ciede2000 see it.
 LabColour lab_at_precision(const NearestRules* rules, PaletteColor colour);

@@ -74,7 +74,6 @@ struct SuggestionMemory {
         return memory_of(ideal).group;
     }
 
-    const LabColour& lab(PaletteColor ideal) { return lab(memory_of(ideal), ideal); }
     const LabColour& lab(IdealMemory& m, PaletteColor ideal) {
         if (!m.lab_known) {
             m.lab = lab_at_precision(&rules, ideal);
